@@ -1,0 +1,197 @@
+#include "store/schema.h"
+
+#include "core/program_info.h"
+#include "store/schema_sql.h"
+#include "store/sqlite_database.h"
+
+#include <charconv>
+
+namespace {
+
+struct Parameter {
+    const char* name;
+    const char* value;
+};
+
+constexpr Parameter kCreationParameters[] = {
+    {"DB_VERSION", "3"},
+    {"SELECTED_GROUP", "0"},
+    {"FEED_LIST_COLUMN_1", "150"},
+    {"FEED_LIST_COLUMN_2", "50"},
+    {"FEED_LIST_COLUMN_3", "50"},
+    {"FEEDS_SPLIT", "classical"},
+    {"FEEDS_LEFT_SPLITTER", "200"},
+    {"FEEDS_RIGHT_SPLITTER", "150"},
+    {"FOLDERS_LIST_COLUMN_1", "100"},
+    {"FOLDERS_LIST_COLUMN_2", "50"},
+    {"FOLDERS_SPLIT", "classical"},
+    {"FOLDERS_LEFT_SPLITTER", "200"},
+    {"FOLDERS_RIGHT_SPLITTER", "150"},
+    {"SEARCH_LEFT_SPLITTER", "256"},
+    {"SEARCH_RIGHT_SPLITTER", "128"},
+    {"LAST_DB_COMPRESS", "2005-01-01 12:34:56"},
+};
+
+constexpr Parameter kLinksParameters[] = {
+    {"LINKS_COLUMN_1", "200"},
+    {"LINKS_COLUMN_2", "200"},
+};
+
+constexpr Parameter kNewsBinsParameters[] = {
+    {"NEWSBINS_SPLIT", "classical"},
+    {"NEWSBINS_LIST_COLUMN_1", "100"},
+    {"NEWSBINS_LIST_COLUMN_2", "50"},
+    {"NEWSBINS_LEFT_SPLITTER", "200"},
+    {"NEWSBINS_RIGHT_SPLITTER", "200"},
+};
+
+constexpr const char* kGroupTitles[] = {"Nimbrel",    "Business",   "News",
+                                        "Sports",     "Technology", "Software"};
+
+struct SeedFeed {
+    int groupId;
+    const char* url;
+    const char* title;
+};
+
+constexpr SeedFeed kSeedFeeds[] = {
+    {1, program_info::kNewsFeedUrl, "Nimbrel"},
+    {2, "https://www.businessweek.com/rss/topnews.rss", "BusinessWeek Online - Top News"},
+    {2, "http://rss.cnn.com/rss/money_latest.rss", "CNN - Money"},
+    {2, "https://www.forbes.com/business/feed/", "Forbes.com: Business News"},
+    {2, "https://fortune.com/feed/", "Fortune.com"},
+    {3, "https://feeds.abcnews.com/abcnews/internationalheadlines", "ABC News - World"},
+    {3, "https://feeds.bbci.co.uk/news/rss.xml?edition=uk", "BBC News - Front Page - UK Edition"},
+    {3, "http://rss.cnn.com/rss/cnn_topstories.rss", "CNN"},
+    {3, "https://rss.nytimes.com/services/xml/rss/nyt/HomePage.xml", "New York Times"},
+    {3, "https://news.yahoo.com/rss/topstories", "Yahoo! News - Top Stories"},
+    {4, "https://rss.nytimes.com/services/xml/rss/nyt/Sports.xml", "New York Times - Sports"},
+    {4, "https://sports.yahoo.com/rss/", "Yahoo! News - Sports"},
+    {5, "https://rss.nytimes.com/services/xml/rss/nyt/Technology.xml",
+     "New York Times - Technology"},
+    {5, "https://www.zdnet.com/news/rss.xml", "ZDNet News - Front Door"},
+    {6, "http://www.tucows.com/rss/win/internet.xml",
+     "Tucows - New in Windows - Internet Downloads"},
+};
+
+constexpr const char* kInsertParameter =
+    "INSERT INTO nimbreldbinfo (parameter, value) VALUES (?, ?)";
+
+void insertParameters(TSQLiteDatabase& db, const auto& parameters) {
+    for (const Parameter& p : parameters)
+        db.Execute(kInsertParameter, {p.name, p.value});
+}
+
+void insertSeedFeed(TSQLiteDatabase& db, const SeedFeed& feed) {
+    db.Execute(
+        "INSERT INTO feeds (group_id, xml_url, title, lastbuilddate, pubdate, skipdays, "
+        "skiphours, image_width, image_height, default_proxy, feed_proxy_server, "
+        "feed_proxy_port, items_total, items_read, items_pos, items_sort, items_filter, "
+        "check_every, feed_newspaper_style, feed_newspaper_filter, download_page, default_sound, "
+        "play_sound, sound_file, last_checked, column_1_width, column_2_width, column_3_width, "
+        "keep_all, keep_last_days, keep_last_messages, ask_before_auto_clear) VALUES (?, ?, ?, "
+        "'2005-01-01 12:00:00', '2005-01-01 12:00:00', 'NNNNNNN', 'NNNNNNNNNNNNNNNNNNNNNNNN', 0, "
+        "0, 1, '', 0, 0, 0, 0, 1, 6, 3600, 0, 1, 0, 1, 1, '', '2005-01-01 12:00:00', 150, 55, "
+        "250, 1, 0, 0, 0)",
+        {feed.groupId, feed.url, feed.title});
+}
+
+} // namespace
+
+void CreateDatabase(TSQLiteDatabase& db) {
+    db.Execute(schema_sql::kCreateNimbreldbinfo);
+    insertParameters(db, kCreationParameters);
+    for (const char* create :
+         {schema_sql::kCreateGroups, schema_sql::kCreateFeeds, schema_sql::kCreateItems,
+          schema_sql::kCreateFolders, schema_sql::kCreateFoldersrules,
+          schema_sql::kCreateFoldersitems, schema_sql::kCreateDownloadpagequeue,
+          schema_sql::kCreateFoldersaddqueue})
+        db.Execute(create);
+    int groupId = 1;
+    for (const char* title : kGroupTitles) {
+        db.Execute("INSERT INTO groups (group_id, group_title, group_description, "
+                   "group_newspaper_style, group_newspaper_filter) VALUES (?, ?, '', 0, 0)",
+                   {groupId++, title});
+    }
+    for (const SeedFeed& feed : kSeedFeeds)
+        insertSeedFeed(db, feed);
+}
+
+void UpgradeDatabase(TSQLiteDatabase& db) {
+    if (!db.HasTable("linkstoopen")) {
+        db.Execute(schema_sql::kCreateLinkstoopen);
+        insertParameters(db, kLinksParameters);
+    }
+    if (db.HasTable("newsbins"))
+        return;
+    db.Execute(schema_sql::kCreateNewsbins);
+    db.Execute(schema_sql::kCreateNewsbinsitems);
+    insertParameters(db, kNewsBinsParameters);
+}
+
+void ApplyStartupPragmas(TSQLiteDatabase& db) {
+    db.Execute("PRAGMA cache_size=8192");
+    db.Execute("PRAGMA temp_store=MEMORY");
+}
+
+void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db) {
+    const TSQLiteTable row =
+        db.Query("SELECT value FROM nimbreldbinfo WHERE parameter='FOLDERS_LIST_COLUMN_3'");
+    if (row.RowCount() == 0)
+        db.Execute("INSERT INTO nimbreldbinfo (parameter, value) VALUES "
+                   "('FOLDERS_LIST_COLUMN_3','50')");
+}
+
+void PrepareDatabase(TSQLiteDatabase& db) {
+    ApplyStartupPragmas(db);
+    // One bracket: a creation cut short (full disk, killed process) must not leave a file that
+    // has the parameters table and so is never created again.
+    TransactionGuard transaction(db);
+    if (!db.HasTable("nimbreldbinfo"))
+        CreateDatabase(db);
+    UpgradeDatabase(db);
+    EnsureFoldersColumn3Parameter(db);
+    transaction.commit();
+}
+
+std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db) {
+    std::vector<TableRowCount> counts;
+    TSQLiteTable tables = db.Query(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\' ORDER BY rowid");
+    for (; !tables.AtEnd(); tables.Next()) {
+        std::string name = tables.TextField(0);
+        // Names come from the schema itself; quoting keeps odd ones harmless all the same.
+        std::string quoted = "\"";
+        for (const char c : name) {
+            quoted += c;
+            if (c == '"')
+                quoted += '"';
+        }
+        quoted += '"';
+        const TSQLiteTable count = db.Query("SELECT count(*) FROM " + quoted);
+        counts.push_back({std::move(name), count.IntegerField(0)});
+    }
+    return counts;
+}
+
+std::string ReadParameter(TSQLiteDatabase& db, std::string_view name) {
+    const TSQLiteTable row =
+        db.Query("SELECT value FROM nimbreldbinfo WHERE parameter=?", {name});
+    return row.TextField(0);
+}
+
+int ReadIntParameter(TSQLiteDatabase& db, std::string_view name, int fallback) {
+    const std::string text = ReadParameter(db, name);
+    int value = fallback;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+void WriteParameter(TSQLiteDatabase& db, std::string_view name, std::string_view value) {
+    db.Execute("UPDATE nimbreldbinfo SET value=? WHERE parameter=?", {value, name});
+}
+
+void WriteParameter(TSQLiteDatabase& db, std::string_view name, int value) {
+    WriteParameter(db, name, std::to_string(value));
+}

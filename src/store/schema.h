@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSQLiteDatabase;
+
+/// Fills an empty database: parameters, the eight original tables, six groups, fifteen feeds.
+void CreateDatabase(TSQLiteDatabase& db);
+
+/// Adds what later versions introduced (links list, news bins); safe to run on every start.
+void UpgradeDatabase(TSQLiteDatabase& db);
+
+/// The connection settings applied at every start, before creation or upgrade.
+void ApplyStartupPragmas(TSQLiteDatabase& db);
+
+/// What start-up does with a freshly opened connection: pragmas, creation when the file holds
+/// no parameters table yet, upgrade, and the late FOLDERS_LIST_COLUMN_3 parameter.
+void PrepareDatabase(TSQLiteDatabase& db);
+
+/// Inserts FOLDERS_LIST_COLUMN_3 when an older file lacks it.
+void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db);
+
+/// Value of a layout parameter; throws "Table is at End of File" when its row is missing.
+[[nodiscard]] std::string ReadParameter(TSQLiteDatabase& db, std::string_view name);
+/// Decimal parameter; a value that is not a number reads as `fallback`.
+[[nodiscard]] int ReadIntParameter(TSQLiteDatabase& db, std::string_view name, int fallback);
+void WriteParameter(TSQLiteDatabase& db, std::string_view name, std::string_view value);
+void WriteParameter(TSQLiteDatabase& db, std::string_view name, int value);
+
+/// The twelve tables a prepared database holds, in creation order.
+inline constexpr const char* kPersistentTables[] = {
+    "nimbreldbinfo", "groups",          "feeds",    "items",    "folders",  "foldersrules",
+    "foldersitems",  "downloadpagequeue", "foldersaddqueue", "linkstoopen", "newsbins",
+    "newsbinsitems"};
+
+struct TableRowCount {
+    std::string table;
+    int rows;
+};
+/// Every table of the main schema in creation order with its number of rows.
+[[nodiscard]] std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db);

@@ -1,0 +1,364 @@
+#include "store/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+bool startsWithBegin(std::string_view sql) {
+    const auto first = sql.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && equalsIgnoringCase(sql.substr(first, 5), "BEGIN");
+}
+
+TSQLiteTable::FieldKind kindFromDeclaredType(const char* declared, int storageClass) {
+    using Kind = TSQLiteTable::FieldKind;
+    if (declared != nullptr) {
+        const std::string_view type(declared);
+        if (type == "INTEGER")
+            return Kind::Integer;
+        if (type == "BOOLEAN")
+            return Kind::Boolean;
+        if (type == "NUMERIC" || type == "FLOAT" || type == "DOUBLE")
+            return Kind::Real;
+        if (type == "BLOB")
+            return Kind::Blob;
+        return Kind::Text;
+    }
+    // Expressions such as count(...) have no declared type: take what the first row holds.
+    // A NULL there (max() over no rows) is read as an integer, the only way such columns are read.
+    switch (storageClass) {
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Integer;
+    }
+}
+
+} // namespace
+
+// ---- TSQLiteTable ----------------------------------------------------------------------------
+
+bool TSQLiteTable::Next() noexcept {
+    if (AtEnd())
+        return false;
+    ++m_cursor;
+    return true;
+}
+
+const TSQLiteTable::Cell& TSQLiteTable::cellAt(int column) const {
+    if (AtEnd())
+        throw ESQLiteException("Table is at End of File");
+    if (column < 0 || column >= ColumnCount())
+        throw ESQLiteException("Field index out of range");
+    return m_cells[static_cast<std::size_t>(m_cursor) * m_columns.size() +
+                   static_cast<std::size_t>(column)];
+}
+
+std::int32_t TSQLiteTable::IntegerField(int column) const {
+    const Cell& cell = cellAt(column);
+    if (std::holds_alternative<std::monostate>(cell))
+        return 0;
+    switch (m_columns[static_cast<std::size_t>(column)].kind) {
+    case FieldKind::Integer:
+        return std::get<std::int32_t>(cell);
+    case FieldKind::Real:
+        return static_cast<std::int32_t>(std::get<double>(cell));
+    default:
+        throw ESQLiteException("Not an integer or numeric field");
+    }
+}
+
+std::string TSQLiteTable::TextField(int column) const {
+    const Cell& cell = cellAt(column);
+    if (std::holds_alternative<std::monostate>(cell))
+        return {};
+    switch (m_columns[static_cast<std::size_t>(column)].kind) {
+    case FieldKind::Boolean:
+        return std::get<std::int32_t>(cell) != 0 ? "1" : "0";
+    case FieldKind::Text:
+        return std::get<std::string>(cell);
+    default:
+        throw ESQLiteException("Use the specific methods for integer, numeric or blob fields");
+    }
+}
+
+bool TSQLiteTable::IsNull(int column) const {
+    return std::holds_alternative<std::monostate>(cellAt(column));
+}
+
+const std::string& TSQLiteTable::ColumnName(int column) const {
+    return m_columns.at(static_cast<std::size_t>(column)).name;
+}
+
+int TSQLiteTable::ColumnIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        std::string_view candidate = m_columns[i].name;
+        if (equalsIgnoringCase(candidate, name))
+            return static_cast<int>(i);
+        // With full column names in force a name may carry its table prefix.
+        if (const auto dot = candidate.rfind('.'); dot != std::string_view::npos &&
+                                                   equalsIgnoringCase(candidate.substr(dot + 1), name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TSQLiteTable::FieldKind TSQLiteTable::Kind(int column) const {
+    return m_columns.at(static_cast<std::size_t>(column)).kind;
+}
+
+// ---- TSQLiteDatabase -------------------------------------------------------------------------
+
+void TSQLiteDatabase::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path) : m_path(path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK) {
+        if (!m_db)
+            throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error", rc);
+        throw ESQLiteException(
+            "Failed to open database \"" + path + "\" : " + sqlite3_errmsg(m_db.get()), rc);
+    }
+    sqlite3_extended_result_codes(m_db.get(), 1);
+    // Another copy of the program (or the command line) may hold the file for a moment.
+    sqlite3_busy_timeout(m_db.get(), 5000);
+    Execute("PRAGMA SYNCHRONOUS=NORMAL;");
+    Execute("PRAGMA full_column_names = 1;");
+}
+
+TSQLiteDatabase::~TSQLiteDatabase() = default;
+
+void TSQLiteDatabase::rollbackAfterFailure() noexcept {
+    if (sqlite3_get_autocommit(m_db.get()) == 0)
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TSQLiteDatabase::fail(const char* stem, std::string_view sql) {
+    const int code = sqlite3_extended_errcode(m_db.get());
+    std::string message = stem;
+    if (sqlite3_errcode(m_db.get()) != SQLITE_OK) {
+        message += " \"";
+        message += sql;
+        message += "\" : ";
+        message += sqlite3_errmsg(m_db.get());
+    }
+    // A failed BEGIN inside an open bracket must not undo the bracket that is still running.
+    if (!startsWithBegin(sql))
+        rollbackAfterFailure();
+    throw ESQLiteException(message, code);
+}
+
+namespace {
+
+Statement prepare(sqlite3* db, std::string_view sql, int& rc) {
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    return Statement(raw);
+}
+
+int bindAll(sqlite3_stmt* stmt, const SqlValue* params, std::size_t count) {
+    if (static_cast<int>(count) != sqlite3_bind_parameter_count(stmt))
+        return SQLITE_RANGE;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int index = static_cast<int>(i) + 1;
+        const int rc = std::visit(
+            [&](const auto& v) -> int {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, SqlValue::Null>)
+                    return sqlite3_bind_null(stmt, index);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    return sqlite3_bind_int64(stmt, index, v);
+                else if constexpr (std::is_same_v<T, double>)
+                    return sqlite3_bind_double(stmt, index, v);
+                else
+                    return sqlite3_bind_text64(stmt, index, v.data(), v.size(), SQLITE_STATIC,
+                                               SQLITE_UTF8);
+            },
+            params[i].storage());
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std::size_t count) {
+    int rc = SQLITE_OK;
+    Statement stmt = prepare(m_db.get(), sql, rc);
+    if (rc != SQLITE_OK)
+        fail("Error executing SQL", sql);
+    if (!stmt)
+        fail("Could not prepare SQL statement", sql);
+    if (bindAll(stmt.get(), params, count) != SQLITE_OK) {
+        stmt.reset();
+        throw ESQLiteException("Error executing SQL \"" + std::string(sql) +
+                                   "\" : the values do not match the statement's parameters",
+                               SQLITE_RANGE);
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) {
+        // Build the message while the statement still holds SQLite's error, then release it so
+        // a rollback is not blocked by a pending statement.
+        const int code = sqlite3_extended_errcode(m_db.get());
+        std::string message = "Error executing SQL statement";
+        if (sqlite3_errcode(m_db.get()) != SQLITE_OK)
+            message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+        stmt.reset();
+        if (!startsWithBegin(sql))
+            rollbackAfterFailure();
+        throw ESQLiteException(message, code);
+    }
+}
+
+TSQLiteTable TSQLiteDatabase::query(std::string_view sql, const SqlValue* params,
+                                    std::size_t count) {
+    int rc = SQLITE_OK;
+    Statement stmt = prepare(m_db.get(), sql, rc);
+    if (rc != SQLITE_OK)
+        fail("Error executing SQL", sql);
+    if (!stmt)
+        fail("Could not prepare SQL statement", sql);
+    if (bindAll(stmt.get(), params, count) != SQLITE_OK) {
+        stmt.reset();
+        throw ESQLiteException("Error executing SQL \"" + std::string(sql) +
+                                   "\" : the values do not match the statement's parameters",
+                               SQLITE_RANGE);
+    }
+
+    TSQLiteTable table;
+    const int columns = sqlite3_column_count(stmt.get());
+    table.m_columns.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_name(stmt.get(), c);
+        table.m_columns.push_back({name != nullptr ? name : "", TSQLiteTable::FieldKind::Text});
+    }
+
+    for (bool first = true;; first = false) {
+        rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY) {
+            stmt.reset();
+            rollbackAfterFailure();
+            throw ESQLiteException("Could not prepare SQL statement", rc);
+        }
+        if (rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(m_db.get());
+            std::string message = "Could not retrieve data";
+            if (sqlite3_errcode(m_db.get()) != SQLITE_OK)
+                message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+            stmt.reset();
+            rollbackAfterFailure();
+            throw ESQLiteException(message, code);
+        }
+        if (first) {
+            for (int c = 0; c < columns; ++c)
+                table.m_columns[static_cast<std::size_t>(c)].kind = kindFromDeclaredType(
+                    sqlite3_column_decltype(stmt.get(), c), sqlite3_column_type(stmt.get(), c));
+        }
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_stmt* s = stmt.get();
+            if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+                table.m_cells.emplace_back(std::monostate{});
+                continue;
+            }
+            switch (table.m_columns[static_cast<std::size_t>(c)].kind) {
+            case TSQLiteTable::FieldKind::Integer:
+                table.m_cells.emplace_back(static_cast<std::int32_t>(sqlite3_column_int(s, c)));
+                break;
+            case TSQLiteTable::FieldKind::Boolean:
+                table.m_cells.emplace_back(
+                    static_cast<std::int32_t>(sqlite3_column_int64(s, c) != 0 ? 1 : 0));
+                break;
+            case TSQLiteTable::FieldKind::Real:
+                table.m_cells.emplace_back(sqlite3_column_double(s, c));
+                break;
+            case TSQLiteTable::FieldKind::Blob: {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+                const int size = sqlite3_column_bytes(s, c);
+                if (size == 0)
+                    table.m_cells.emplace_back(std::monostate{});
+                else
+                    table.m_cells.emplace_back(std::string(bytes, static_cast<std::size_t>(size)));
+                break;
+            }
+            case TSQLiteTable::FieldKind::Text: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                const int size = sqlite3_column_bytes(s, c);
+                table.m_cells.emplace_back(std::string(text, static_cast<std::size_t>(size)));
+                break;
+            }
+            }
+        }
+        ++table.m_rowCount;
+    }
+    return table;
+}
+
+void TSQLiteDatabase::Execute(std::string_view sql, SqlParams params) {
+    execute(sql, params.begin(), params.size());
+}
+
+void TSQLiteDatabase::Execute(std::string_view sql, const std::vector<SqlValue>& params) {
+    execute(sql, params.data(), params.size());
+}
+
+TSQLiteTable TSQLiteDatabase::Query(std::string_view sql, SqlParams params) {
+    return query(sql, params.begin(), params.size());
+}
+
+TSQLiteTable TSQLiteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& params) {
+    return query(sql, params.data(), params.size());
+}
+
+bool TSQLiteDatabase::HasTable(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const TSQLiteTable table =
+        Query("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ? ",
+              {lower});
+    return table.RowCount() > 0;
+}
+
+std::int64_t TSQLiteDatabase::LastInsertId() const {
+    return sqlite3_last_insert_rowid(m_db.get());
+}
+
+bool TSQLiteDatabase::InTransaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }
+
+// ---- TransactionGuard ------------------------------------------------------------------------
+
+TransactionGuard::TransactionGuard(TSQLiteDatabase& db) : m_db(db) { m_db.Execute("BEGIN"); }
+
+TransactionGuard::~TransactionGuard() {
+    if (!m_done && m_db.InTransaction())
+        sqlite3_exec(m_db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TransactionGuard::commit() {
+    m_db.Execute("COMMIT");
+    m_done = true;
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+/// A failure of the data store. The message names the failing SQL text and SQLite's own
+/// message; `code()` is SQLite's error code (0 when the failure was not SQLite's).
+class ESQLiteException : public std::runtime_error {
+public:
+    explicit ESQLiteException(const std::string& message, int code = 0)
+        : std::runtime_error(message), m_code(code) {}
+    [[nodiscard]] int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+/// One value bound to a `?` of an SQL text. Values never become part of the SQL text itself.
+class SqlValue {
+public:
+    struct Null {};
+    using Storage = std::variant<Null, std::int64_t, double, std::string>;
+
+    SqlValue() = default;
+    SqlValue(std::nullptr_t) {}
+    SqlValue(int v) : m_value(std::int64_t{v}) {}
+    SqlValue(long v) : m_value(std::int64_t{v}) {}
+    SqlValue(long long v) : m_value(std::int64_t{v}) {}
+    SqlValue(unsigned v) : m_value(std::int64_t{v}) {}
+    SqlValue(bool v) : m_value(std::int64_t{v ? 1 : 0}) {}
+    SqlValue(double v) : m_value(v) {}
+    SqlValue(const char* v) : m_value(std::string(v)) {}
+    SqlValue(std::string v) : m_value(std::move(v)) {}
+    SqlValue(std::string_view v) : m_value(std::string(v)) {}
+    /// Interface text is stored as UTF-8.
+    SqlValue(const QString& v) : m_value(v.toStdString()) {}
+    SqlValue(const QByteArray& v) : m_value(v.toStdString()) {}
+
+    [[nodiscard]] const Storage& storage() const noexcept { return m_value; }
+
+private:
+    Storage m_value;
+};
+
+using SqlParams = std::initializer_list<SqlValue>;
+
+/// The fully materialised result of one query. Holds copied data only, so it may be read and
+/// destroyed on any thread.
+class TSQLiteTable {
+public:
+    enum class FieldKind { Integer, Boolean, Real, Blob, Text };
+
+    [[nodiscard]] int RowCount() const noexcept { return m_rowCount; }
+    [[nodiscard]] int ColumnCount() const noexcept { return static_cast<int>(m_columns.size()); }
+    [[nodiscard]] bool AtEnd() const noexcept { return m_cursor >= m_rowCount; }
+    /// Advances the cursor; false (and no move) when already at the end.
+    bool Next() noexcept;
+    [[nodiscard]] int Cursor() const noexcept { return m_cursor; }
+
+    /// SQL NULL reads as 0. Throws at the end and for non-integer columns.
+    [[nodiscard]] std::int32_t IntegerField(int column) const;
+    /// SQL NULL reads as empty text; booleans as "1"/"0". Throws at the end and for integer,
+    /// real and blob columns holding a value.
+    [[nodiscard]] std::string TextField(int column) const;
+    [[nodiscard]] bool IsNull(int column) const;
+
+    [[nodiscard]] const std::string& ColumnName(int column) const;
+    /// Index of the column whose name matches without regard to letter case; -1 when none.
+    [[nodiscard]] int ColumnIndex(std::string_view name) const;
+    [[nodiscard]] FieldKind Kind(int column) const;
+
+private:
+    friend class TSQLiteDatabase;
+    using Cell = std::variant<std::monostate, std::int32_t, double, std::string>;
+
+    [[nodiscard]] const Cell& cellAt(int column) const;
+
+    struct Column {
+        std::string name;
+        FieldKind kind;
+    };
+    std::vector<Column> m_columns;
+    std::vector<Cell> m_cells; // row-major
+    int m_rowCount = 0;
+    int m_cursor = 0;
+};
+
+/// One open SQLite connection. Not thread-safe: the program uses it from the main thread only.
+class TSQLiteDatabase {
+public:
+    /// Opens or creates the file; throws `ESQLiteException` ("Failed to open database …").
+    explicit TSQLiteDatabase(const std::string& path);
+    ~TSQLiteDatabase();
+    TSQLiteDatabase(const TSQLiteDatabase&) = delete;
+    TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
+
+    /// Runs the first statement of `sql`, which must not return rows. A failure inside an open
+    /// transaction rolls that transaction back before the exception leaves.
+    void Execute(std::string_view sql, SqlParams params = {});
+    void Execute(std::string_view sql, const std::vector<SqlValue>& params);
+    /// Runs `sql` and copies every row into the returned table.
+    [[nodiscard]] TSQLiteTable Query(std::string_view sql, SqlParams params = {});
+    [[nodiscard]] TSQLiteTable Query(std::string_view sql, const std::vector<SqlValue>& params);
+    /// Whether the main schema holds a table of that name (letter case ignored).
+    [[nodiscard]] bool HasTable(std::string_view name);
+    [[nodiscard]] std::int64_t LastInsertId() const;
+    [[nodiscard]] bool InTransaction() const;
+    [[nodiscard]] const std::string& Path() const noexcept { return m_path; }
+    [[nodiscard]] sqlite3* Handle() const noexcept { return m_db.get(); }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    void execute(std::string_view sql, const SqlValue* params, std::size_t count);
+    TSQLiteTable query(std::string_view sql, const SqlValue* params, std::size_t count);
+    [[noreturn]] void fail(const char* stem, std::string_view sql);
+    void rollbackAfterFailure() noexcept;
+
+    std::unique_ptr<sqlite3, Closer> m_db;
+    std::string m_path;
+};
+
+/// "BEGIN" on construction, "COMMIT" on `commit()`, "ROLLBACK" when destroyed uncommitted, so
+/// an exception between the two never leaves half a change or an open transaction behind.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(TSQLiteDatabase& db);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void commit();
+
+private:
+    TSQLiteDatabase& m_db;
+    bool m_done = false;
+};
