@@ -38,15 +38,13 @@ constexpr Parameter kLinksParameters[] = {
 };
 
 constexpr Parameter kNewsBinsParameters[] = {
-    {"NEWSBINS_SPLIT", "classical"},
-    {"NEWSBINS_LIST_COLUMN_1", "100"},
-    {"NEWSBINS_LIST_COLUMN_2", "50"},
-    {"NEWSBINS_LEFT_SPLITTER", "200"},
+    {"NEWSBINS_SPLIT", "classical"},    {"NEWSBINS_LIST_COLUMN_1", "100"},
+    {"NEWSBINS_LIST_COLUMN_2", "50"},   {"NEWSBINS_LEFT_SPLITTER", "200"},
     {"NEWSBINS_RIGHT_SPLITTER", "200"},
 };
 
-constexpr const char* kGroupTitles[] = {"Nimbrel",    "Business",   "News",
-                                        "Sports",     "Technology", "Software"};
+constexpr const char* kGroupTitles[] = {"Nimbrel", "Business",   "News",
+                                        "Sports",  "Technology", "Software"};
 
 struct SeedFeed {
     int groupId;
@@ -156,9 +154,9 @@ void PrepareDatabase(TSQLiteDatabase& db) {
 
 std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db) {
     std::vector<TableRowCount> counts;
-    TSQLiteTable tables = db.Query(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
-        "ESCAPE '\\' ORDER BY rowid");
+    TSQLiteTable tables =
+        db.Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                 "ESCAPE '\\' ORDER BY rowid");
     for (; !tables.AtEnd(); tables.Next()) {
         std::string name = tables.TextField(0);
         // Names come from the schema itself; quoting keeps odd ones harmless all the same.
@@ -176,8 +174,7 @@ std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db) {
 }
 
 std::string ReadParameter(TSQLiteDatabase& db, std::string_view name) {
-    const TSQLiteTable row =
-        db.Query("SELECT value FROM nimbreldbinfo WHERE parameter=?", {name});
+    const TSQLiteTable row = db.Query("SELECT value FROM nimbreldbinfo WHERE parameter=?", {name});
     return row.TextField(0);
 }
 

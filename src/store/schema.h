@@ -31,9 +31,9 @@ void WriteParameter(TSQLiteDatabase& db, std::string_view name, int value);
 
 /// The twelve tables a prepared database holds, in creation order.
 inline constexpr const char* kPersistentTables[] = {
-    "nimbreldbinfo", "groups",          "feeds",    "items",    "folders",  "foldersrules",
-    "foldersitems",  "downloadpagequeue", "foldersaddqueue", "linkstoopen", "newsbins",
-    "newsbinsitems"};
+    "nimbreldbinfo",   "groups",       "feeds",        "items",
+    "folders",         "foldersrules", "foldersitems", "downloadpagequeue",
+    "foldersaddqueue", "linkstoopen",  "newsbins",     "newsbinsitems"};
 
 struct TableRowCount {
     std::string table;

@@ -114,8 +114,8 @@ int TSQLiteTable::ColumnIndex(std::string_view name) const {
         if (equalsIgnoringCase(candidate, name))
             return static_cast<int>(i);
         // With full column names in force a name may carry its table prefix.
-        if (const auto dot = candidate.rfind('.'); dot != std::string_view::npos &&
-                                                   equalsIgnoringCase(candidate.substr(dot + 1), name))
+        if (const auto dot = candidate.rfind('.');
+            dot != std::string_view::npos && equalsIgnoringCase(candidate.substr(dot + 1), name))
             return static_cast<int>(i);
     }
     return -1;
@@ -127,12 +127,14 @@ TSQLiteTable::FieldKind TSQLiteTable::Kind(int column) const {
 
 // ---- TSQLiteDatabase -------------------------------------------------------------------------
 
-void TSQLiteDatabase::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void TSQLiteDatabase::Closer::operator()(sqlite3* db) const noexcept {
+    sqlite3_close_v2(db);
+}
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& path) : m_path(path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK) {
         if (!m_db)
@@ -337,9 +339,8 @@ bool TSQLiteDatabase::HasTable(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const TSQLiteTable table =
-        Query("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ? ",
-              {lower});
+    const TSQLiteTable table = Query(
+        "select [sql] from sqlite_master where [type] = 'table' and lower(name) = ? ", {lower});
     return table.RowCount() > 0;
 }
 
@@ -347,11 +348,15 @@ std::int64_t TSQLiteDatabase::LastInsertId() const {
     return sqlite3_last_insert_rowid(m_db.get());
 }
 
-bool TSQLiteDatabase::InTransaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }
+bool TSQLiteDatabase::InTransaction() const {
+    return sqlite3_get_autocommit(m_db.get()) == 0;
+}
 
 // ---- TransactionGuard ------------------------------------------------------------------------
 
-TransactionGuard::TransactionGuard(TSQLiteDatabase& db) : m_db(db) { m_db.Execute("BEGIN"); }
+TransactionGuard::TransactionGuard(TSQLiteDatabase& db) : m_db(db) {
+    m_db.Execute("BEGIN");
+}
 
 TransactionGuard::~TransactionGuard() {
     if (!m_done && m_db.InTransaction())

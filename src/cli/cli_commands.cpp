@@ -1,0 +1,130 @@
+#include "cli/cli_commands.h"
+
+#include "core/settings.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "Usage: nimbrel-cli [--settings FILE] --db FILE COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  init                       create or upgrade the database, then list its tables\n";
+
+struct CommandLine {
+    QString databasePath;
+    QString settingsPath;
+    QString command;
+    QStringList arguments;
+};
+
+QTextStream& Out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& Err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
+    CommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const auto takeValue = [&](QString& target) {
+            if (i + 1 >= arguments.size()) {
+                error = argument + QStringLiteral(" needs a value");
+                return false;
+            }
+            target = arguments[++i];
+            return true;
+        };
+        if (line.command.isEmpty() && argument == u"--db") {
+            if (!takeValue(line.databasePath))
+                return std::nullopt;
+        } else if (line.command.isEmpty() && argument == u"--settings") {
+            if (!takeValue(line.settingsPath))
+                return std::nullopt;
+        } else if (line.command.isEmpty()) {
+            line.command = argument;
+        } else {
+            line.arguments << argument;
+        }
+    }
+    if (line.command.isEmpty()) {
+        error = QStringLiteral("no command given");
+        return std::nullopt;
+    }
+    if (line.databasePath.isEmpty()) {
+        // Without --db, the database the desktop program last used.
+        const auto store =
+            line.settingsPath.isEmpty() ? OpenUserSettings() : OpenSettingsFile(line.settingsPath);
+        line.databasePath =
+            ReadSettings(*store, std::nullopt, SettingsAccess::ReadOnly).databasePath;
+        if (line.databasePath.isEmpty()) {
+            error = QStringLiteral("no database given (--db FILE)");
+            return std::nullopt;
+        }
+    }
+    return line;
+}
+
+/// Opens and prepares the database exactly as the desktop program's start-up does.
+std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path) {
+    auto db = std::make_unique<TSQLiteDatabase>(QFileInfo(path).absoluteFilePath().toStdString());
+    PrepareDatabase(*db);
+    return db;
+}
+
+int RunInit(const CommandLine& line) {
+    if (!line.arguments.isEmpty()) {
+        Err() << "init takes no arguments\n";
+        return kExitUsage;
+    }
+    const auto db = OpenPrepared(line.databasePath);
+    for (const TableRowCount& count : TableRowCounts(*db))
+        Out() << QString::fromStdString(count.table) << '\t' << count.rows << '\n';
+    return 0;
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments) {
+    QString error;
+    const std::optional<CommandLine> line = Parse(arguments, error);
+    if (!line) {
+        Err() << "nimbrel-cli: " << error << "\n\n" << kUsage;
+        return kExitUsage;
+    }
+    const std::map<QString, std::function<int(const CommandLine&)>> commands{
+        {QStringLiteral("init"), RunInit},
+    };
+    const auto command = commands.find(line->command);
+    if (command == commands.end()) {
+        Err() << "nimbrel-cli: unknown command \"" << line->command << "\"\n\n" << kUsage;
+        return kExitUsage;
+    }
+    try {
+        const int status = command->second(*line);
+        Out().flush();
+        return status;
+    } catch (const std::exception& failure) {
+        Out().flush();
+        Err() << "nimbrel-cli: " << line->databasePath << ": " << failure.what() << '\n';
+        return kExitFailure;
+    }
+}

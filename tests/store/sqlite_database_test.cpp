@@ -1,0 +1,151 @@
+#include "store/sqlite_database.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class SqliteDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = std::make_unique<TSQLiteDatabase>(m_dir.filePath("test.rdb").toStdString());
+        m_db->Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s TEXT, r FLOAT, b BLOB, "
+                      "flag BOOLEAN)");
+    }
+
+    /// Runs `action` and returns the message of the ESQLiteException it throws.
+    template <typename Action> static std::string MessageOf(Action&& action) {
+        try {
+            action();
+        } catch (const ESQLiteException& e) {
+            return e.what();
+        }
+        return "(no exception)";
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TSQLiteDatabase> m_db;
+};
+
+TEST_F(SqliteDatabaseTest, EmptyResultIsAtEndAtOnceAndFieldsRaise) {
+    TSQLiteTable table = m_db->Query("SELECT n, s FROM t");
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_TRUE(table.AtEnd());
+    EXPECT_FALSE(table.Next());
+    EXPECT_EQ(MessageOf([&] { (void)table.IntegerField(0); }), "Table is at End of File");
+    EXPECT_EQ(MessageOf([&] { (void)table.TextField(0); }), "Table is at End of File");
+}
+
+TEST_F(SqliteDatabaseTest, CursorWalksEveryRowThenStopsAtEnd) {
+    for (int i = 1; i <= 3; ++i)
+        m_db->Execute("INSERT INTO t (n, s) VALUES (?, ?)", {i * 10, "row " + std::to_string(i)});
+    TSQLiteTable table = m_db->Query("SELECT n, s FROM t ORDER BY n");
+    ASSERT_EQ(table.RowCount(), 3);
+    std::vector<std::string> seen;
+    for (; !table.AtEnd(); table.Next())
+        seen.push_back(std::to_string(table.IntegerField(0)) + "/" + table.TextField(1));
+    EXPECT_THAT(seen, ::testing::ElementsAre("10/row 1", "20/row 2", "30/row 3"));
+    EXPECT_FALSE(table.Next());
+    EXPECT_EQ(MessageOf([&] { (void)table.IntegerField(0); }), "Table is at End of File");
+}
+
+TEST_F(SqliteDatabaseTest, NullsReadAsZeroAndEmptyTextInAnyColumn) {
+    m_db->Execute("INSERT INTO t (n, s) VALUES (NULL, NULL)");
+    const TSQLiteTable table = m_db->Query("SELECT n, s FROM t");
+    EXPECT_EQ(table.IntegerField(0), 0);
+    EXPECT_EQ(table.TextField(0), ""); // INTEGER column, but NULL
+    EXPECT_EQ(table.TextField(1), "");
+    EXPECT_TRUE(table.IsNull(0));
+}
+
+TEST_F(SqliteDatabaseTest, TextOfANonNullIntegerColumnIsRefused) {
+    m_db->Execute("INSERT INTO t (n) VALUES (5)");
+    const TSQLiteTable table = m_db->Query("SELECT n FROM t");
+    EXPECT_EQ(MessageOf([&] { (void)table.TextField(0); }),
+              "Use the specific methods for integer, numeric or blob fields");
+}
+
+TEST_F(SqliteDatabaseTest, HasTableIgnoresCaseAndTemporaryTables) {
+    m_db->Execute("CREATE TEMPORARY TABLE scratch (x)");
+    EXPECT_TRUE(m_db->HasTable("t"));
+    EXPECT_TRUE(m_db->HasTable("T"));
+    EXPECT_FALSE(m_db->HasTable("scratch"));
+    EXPECT_FALSE(m_db->HasTable("missing"));
+}
+
+TEST_F(SqliteDatabaseTest, ExecuteRunsOnlyTheFirstStatement) {
+    m_db->Execute("INSERT INTO t (n) VALUES (1); INSERT INTO t (n) VALUES (2)");
+    EXPECT_EQ(m_db->Query("SELECT count(*) FROM t").IntegerField(0), 1);
+}
+
+TEST_F(SqliteDatabaseTest, ExecuteOfASelectWithRowsRaises) {
+    m_db->Execute("INSERT INTO t (n) VALUES (1)");
+    EXPECT_THAT(MessageOf([&] { m_db->Execute("SELECT n FROM t"); }),
+                HasSubstr("Error executing SQL statement"));
+}
+
+TEST(SqliteDatabaseOpen, MissingFolderNamesThePath) {
+    const std::string path = "/nonexistent-folder/sub/x.rdb";
+    try {
+        TSQLiteDatabase db(path);
+        FAIL() << "opened " << path;
+    } catch (const ESQLiteException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Failed to open database \"" + path + "\""));
+    }
+}
+
+// Values travel as bound parameters: text that looks like SQL stays data.
+TEST_F(SqliteDatabaseTest, BoundValuesAreNeverSql) {
+    const std::string hostile = "x'); DROP TABLE t; --";
+    m_db->Execute("INSERT INTO t (s) VALUES (?)", {hostile});
+    const TSQLiteTable table = m_db->Query("SELECT s FROM t WHERE s = ?", {hostile});
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.TextField(0), hostile);
+    EXPECT_THAT(MessageOf([&] { m_db->Execute("INSERT INTO t (n, s) VALUES (?, ?)", {1}); }),
+                HasSubstr("do not match"));
+}
+
+// A failure inside a bracket must not leave the transaction open or half applied.
+TEST_F(SqliteDatabaseTest, FailureInsideTransactionRollsItBack) {
+    m_db->Execute("BEGIN");
+    m_db->Execute("INSERT INTO t (id, n) VALUES (1, 1)");
+    EXPECT_THROW(m_db->Execute("INSERT INTO t (id, n) VALUES (1, 2)"), ESQLiteException);
+    EXPECT_FALSE(m_db->InTransaction());
+    EXPECT_EQ(m_db->Query("SELECT count(*) FROM t").IntegerField(0), 0);
+    EXPECT_NO_THROW(m_db->Execute("BEGIN"));
+    m_db->Execute("COMMIT");
+}
+
+TEST_F(SqliteDatabaseTest, TransactionGuardRollsBackUnlessCommitted) {
+    {
+        TransactionGuard guard(*m_db);
+        m_db->Execute("INSERT INTO t (n) VALUES (1)");
+    }
+    EXPECT_EQ(m_db->Query("SELECT count(*) FROM t").IntegerField(0), 0);
+    {
+        TransactionGuard guard(*m_db);
+        m_db->Execute("INSERT INTO t (n) VALUES (2)");
+        guard.commit();
+    }
+    EXPECT_EQ(m_db->Query("SELECT n FROM t").IntegerField(0), 2);
+    EXPECT_FALSE(m_db->InTransaction());
+}
+
+TEST_F(SqliteDatabaseTest, FieldKindsFollowDeclaredTypes) {
+    m_db->Execute("INSERT INTO t (n, s, r, flag) VALUES (1, 'a', 1.5, 1)");
+    const TSQLiteTable table = m_db->Query("SELECT n, s, r, b, flag, count(*) AS c FROM t");
+    using Kind = TSQLiteTable::FieldKind;
+    EXPECT_EQ(table.Kind(0), Kind::Integer);
+    EXPECT_EQ(table.Kind(1), Kind::Text);
+    EXPECT_EQ(table.Kind(2), Kind::Real);
+    EXPECT_EQ(table.Kind(3), Kind::Blob);
+    EXPECT_EQ(table.Kind(4), Kind::Boolean);
+    EXPECT_EQ(table.Kind(5), Kind::Integer); // an expression: kind of its first value
+    EXPECT_EQ(table.IntegerField(5), 1);
+}
+
+} // namespace
