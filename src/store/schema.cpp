@@ -130,6 +130,9 @@ void UpgradeDatabase(TSQLiteDatabase& db) {
 void ApplyStartupPragmas(TSQLiteDatabase& db) {
     db.Execute("PRAGMA cache_size=8192");
     db.Execute("PRAGMA temp_store=MEMORY");
+    // The workers commit once per stored item; with a write-ahead log such a commit costs no
+    // sync of the file, and a crash still loses at most the last commits, never the file.
+    (void)db.Query("PRAGMA journal_mode=WAL");
 }
 
 void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db) {
