@@ -1,10 +1,16 @@
-#include <QCoreApplication>
+#include "core/language.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// Worker tests need an event loop on the main thread, as in the programs.
+// Worker tests need an event loop on the main thread, and status texts need the interface
+// texts, as in the programs.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BIN_DIR), QStringLiteral("ENU"))) {
+        std::fprintf(stderr, "%s\n", kLanguageLibraryMissing);
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

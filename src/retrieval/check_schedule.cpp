@@ -1,0 +1,20 @@
+#include "retrieval/check_schedule.h"
+
+#include "retrieval/date_helpers.h"
+#include "store/sqlite_database.h"
+
+bool IsFeedDue(const std::string& lastChecked, int checkEvery, const QDateTime& now) {
+    const std::string threshold = FormatTimestamp(now.addSecs(-checkEvery)).toStdString();
+    return threshold > lastChecked;
+}
+
+std::vector<int> DueFeeds(TSQLiteDatabase& db, const QDateTime& now) {
+    std::vector<int> due;
+    TSQLiteTable feeds =
+        db.Query("SELECT feed_id, last_checked, check_every FROM feeds ORDER BY title");
+    for (; !feeds.AtEnd(); feeds.Next()) {
+        if (IsFeedDue(feeds.TextField(1), feeds.IntegerField(2), now))
+            due.push_back(feeds.IntegerField(0));
+    }
+    return due;
+}

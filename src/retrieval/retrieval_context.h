@@ -1,0 +1,17 @@
+#pragma once
+
+#include "retrieval/feed_queue.h"
+#include "retrieval/retrieval_observer.h"
+#include "retrieval/retrieval_settings.h"
+
+class TSQLiteDatabase;
+
+/// What the three workers share. `db`, `observer` and `settings` are touched on the main
+/// thread only (through `CallOnMainThread`); the queues lock themselves.
+struct RetrievalContext {
+    TSQLiteDatabase& db;
+    RetrievalObserver& observer;
+    RetrievalSettings settings;
+    FeedQueue downloadQueue;
+    FeedQueue parseQueue;
+};

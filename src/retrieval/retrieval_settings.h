@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+/// The program settings the feed workers use. Read on the main thread only, like the
+/// database, so the properties dialog can change them between two feeds without a lock.
+struct RetrievalSettings {
+    bool useProgramProxy = false;
+    QString proxyHost;
+    int proxyPort = 3128;
+    bool playNewItemSound = true;
+    QString newItemSoundFile;
+    /// A transfer that receives nothing for this long fails.
+    std::chrono::milliseconds stallTimeout{15000};
+};
