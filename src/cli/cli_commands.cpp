@@ -1,45 +1,31 @@
 #include "cli/cli_commands.h"
 
+#include "cli/cli_context.h"
 #include "core/settings.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 
 #include <QFileInfo>
-#include <QTextStream>
 
-#include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 const char* const kUsage =
-    "Usage: nimbrel-cli [--settings FILE] --db FILE COMMAND [ARGUMENTS]\n"
+    "Usage: nimbrel-cli [--settings FILE] [--db FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
-    "  init                       create or upgrade the database, then list its tables\n";
-
-struct CommandLine {
-    QString databasePath;
-    QString settingsPath;
-    QString command;
-    QStringList arguments;
-};
-
-QTextStream& Out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& Err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
+    "  init                       create or upgrade the database, then list its tables\n"
+    "  add-feed URL [--group G] [--title T]\n"
+    "                             subscribe to a feed (G: group title or id)\n"
+    "  list-feeds                 id, unread, total and title of every feed\n"
+    "  list-items FEED_ID         id, timestamp, read flag and title of the feed's items\n"
+    "  check [FEED_ID ...] [--timeout SECONDS]\n"
+    "                             check the given feeds, or those due; wait until done\n"
+    "  check-all [--timeout SECONDS]\n"
+    "                             check every feed; wait until done\n";
 
 std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
     CommandLine line;
@@ -83,7 +69,18 @@ std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
     return line;
 }
 
-/// Opens and prepares the database exactly as the desktop program's start-up does.
+} // namespace
+
+QTextStream& Out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& Err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
 std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path) {
     auto db = std::make_unique<TSQLiteDatabase>(QFileInfo(path).absoluteFilePath().toStdString());
     PrepareDatabase(*db);
@@ -91,17 +88,13 @@ std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path) {
 }
 
 int RunInit(const CommandLine& line) {
-    if (!line.arguments.isEmpty()) {
-        Err() << "init takes no arguments\n";
-        return kExitUsage;
-    }
+    if (!line.arguments.isEmpty())
+        throw UsageError{QStringLiteral("init takes no arguments")};
     const auto db = OpenPrepared(line.databasePath);
     for (const TableRowCount& count : TableRowCounts(*db))
         Out() << QString::fromStdString(count.table) << '\t' << count.rows << '\n';
     return 0;
 }
-
-} // namespace
 
 int RunCommandLine(const QStringList& arguments) {
     QString error;
@@ -112,19 +105,30 @@ int RunCommandLine(const QStringList& arguments) {
     }
     const std::map<QString, std::function<int(const CommandLine&)>> commands{
         {QStringLiteral("init"), RunInit},
+        {QStringLiteral("add-feed"), RunAddFeed},
+        {QStringLiteral("list-feeds"), RunListFeeds},
+        {QStringLiteral("list-items"), RunListItems},
+        {QStringLiteral("check"), RunCheck},
+        {QStringLiteral("check-all"), RunCheckAll},
     };
     const auto command = commands.find(line->command);
     if (command == commands.end()) {
         Err() << "nimbrel-cli: unknown command \"" << line->command << "\"\n\n" << kUsage;
         return kExitUsage;
     }
+    int status = kExitFailure;
     try {
-        const int status = command->second(*line);
+        status = command->second(*line);
+    } catch (const UsageError& usage) {
         Out().flush();
-        return status;
+        Err() << "nimbrel-cli: " << usage.message << "\n\n" << kUsage;
+        return kExitUsage;
     } catch (const std::exception& failure) {
         Out().flush();
         Err() << "nimbrel-cli: " << line->databasePath << ": " << failure.what() << '\n';
         return kExitFailure;
     }
+    Out().flush();
+    Err().flush();
+    return status;
 }

@@ -1,0 +1,129 @@
+// Checking feeds from the command line with the same queues and workers as the desktop.
+#include "cli/cli_context.h"
+#include "core/language.h"
+#include "core/settings.h"
+#include "retrieval/feed_retrieval.h"
+#include "retrieval/text_helpers.h"
+#include "store/sqlite_database.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <map>
+
+namespace {
+
+/// Keeps one result line per feed and shows progress on stderr.
+class CliObserver : public RetrievalObserver {
+public:
+    void DownloadStatusChanged(const QString& text) override { Progress(text); }
+    void ParseStatusChanged(const QString& text) override { Progress(text); }
+    void DownloadFailed(int feedId, const QString& reason) override {
+        m_results[feedId] = QStringLiteral("failed: ") + reason;
+    }
+    void FeedChecked(int feedId, int newItems, bool usable) override {
+        m_results[feedId] = usable ? QStringLiteral("%1 new items").arg(newItems)
+                                   : QStringLiteral("not a feed document, nothing stored");
+    }
+    void Log(const QString& line) override { Err() << line << '\n' << Qt::flush; }
+
+    [[nodiscard]] QString ResultOf(int feedId) const {
+        const auto result = m_results.find(feedId);
+        return result == m_results.end() ? QStringLiteral("not checked") : result->second;
+    }
+
+private:
+    static void Progress(const QString& text) {
+        if (!text.isEmpty())
+            Err() << text << '\n' << Qt::flush;
+    }
+    std::map<int, QString> m_results;
+};
+
+struct CheckArguments {
+    std::vector<int> feedIds;
+    std::optional<int> timeoutSeconds;
+};
+
+CheckArguments ParseCheckArguments(const QStringList& arguments, bool idsAllowed) {
+    CheckArguments parsed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        bool ok = false;
+        if (arguments[i] == u"--timeout" && i + 1 < arguments.size()) {
+            parsed.timeoutSeconds = arguments[++i].toInt(&ok);
+            if (!ok || *parsed.timeoutSeconds <= 0)
+                throw UsageError{QStringLiteral("--timeout needs a positive number of seconds")};
+            continue;
+        }
+        const int id = arguments[i].toInt(&ok);
+        if (!idsAllowed || !ok || id <= 0)
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(arguments[i])};
+        parsed.feedIds.push_back(id);
+    }
+    return parsed;
+}
+
+RetrievalSettings SettingsFor(const CommandLine& line, const CheckArguments& arguments) {
+    const auto store =
+        line.settingsPath.isEmpty() ? OpenUserSettings() : OpenSettingsFile(line.settingsPath);
+    const ProgramSettings program = ReadSettings(*store, std::nullopt, SettingsAccess::ReadOnly);
+    if (!LoadLanguageLibrary(QCoreApplication::applicationDirPath(), program.interfaceLanguage))
+        throw std::runtime_error(kLanguageLibraryMissing);
+    RetrievalSettings settings;
+    settings.useProgramProxy = program.useProgramProxy;
+    settings.proxyHost = program.proxyHost;
+    settings.proxyPort = program.proxyPort;
+    // A terminal plays no sounds.
+    settings.playNewItemSound = false;
+    if (arguments.timeoutSeconds)
+        settings.stallTimeout = std::chrono::seconds(*arguments.timeoutSeconds);
+    return settings;
+}
+
+int RunChecks(const CommandLine& line, bool all) {
+    const CheckArguments arguments = ParseCheckArguments(line.arguments, !all);
+    const RetrievalSettings settings = SettingsFor(line, arguments);
+    const auto db = OpenPrepared(line.databasePath);
+
+    CliObserver observer;
+    FeedRetrieval retrieval(*db, observer, settings);
+    std::vector<int> unknown;
+    if (all) {
+        retrieval.CheckAllFeeds();
+    } else if (arguments.feedIds.empty()) {
+        retrieval.SchedulingPass();
+    } else {
+        for (const int feedId : arguments.feedIds) {
+            if (db->Query("SELECT feed_id FROM feeds WHERE feed_id=?", {feedId}).RowCount() == 0)
+                unknown.push_back(feedId);
+            else
+                retrieval.CheckFeed(feedId);
+        }
+    }
+    // One round only: a failed feed stays due and must not be queued again by the timer.
+    retrieval.SetSchedulingActive(false);
+    const std::vector<int> queued = retrieval.DownloadQueue().Snapshot();
+
+    retrieval.Start();
+    retrieval.WaitUntilIdle();
+    retrieval.Stop();
+
+    for (const int feedId : queued) {
+        const TSQLiteTable feed = db->Query("SELECT title FROM feeds WHERE feed_id=?", {feedId});
+        const QString title = feed.RowCount() > 0 ? DecodeUtf8(feed.TextField(0)) : QString();
+        Out() << feedId << '\t' << title << '\t' << observer.ResultOf(feedId) << '\n';
+    }
+    for (const int feedId : unknown)
+        Err() << "nimbrel-cli: no feed " << feedId << '\n';
+    return unknown.empty() ? 0 : kExitFailure;
+}
+
+} // namespace
+
+int RunCheck(const CommandLine& line) {
+    return RunChecks(line, false);
+}
+
+int RunCheckAll(const CommandLine& line) {
+    return RunChecks(line, true);
+}

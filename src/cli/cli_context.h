@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+
+class TSQLiteDatabase;
+
+/// A parsed command line.
+struct CommandLine {
+    QString databasePath;
+    QString settingsPath;
+    QString command;
+    QStringList arguments;
+};
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+/// Results go to stdout, progress and errors to stderr.
+QTextStream& Out();
+QTextStream& Err();
+
+/// Opens and prepares the database exactly as the desktop program's start-up does.
+std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path);
+
+/// Thrown for a wrong command line; the message is shown with the usage text.
+struct UsageError {
+    QString message;
+};
+
+int RunInit(const CommandLine& line);
+int RunAddFeed(const CommandLine& line);
+int RunListFeeds(const CommandLine& line);
+int RunListItems(const CommandLine& line);
+int RunCheck(const CommandLine& line);
+int RunCheckAll(const CommandLine& line);

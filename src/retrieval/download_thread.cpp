@@ -1,0 +1,115 @@
+#include "retrieval/download_thread.h"
+
+#include "core/language.h"
+#include "core/main_thread_call.h"
+#include "retrieval/http_fetch.h"
+#include "retrieval/retrieval_context.h"
+#include "retrieval/text_helpers.h"
+#include "store/sqlite_database.h"
+
+#include <optional>
+
+TDownloadXMLThread::TDownloadXMLThread(RetrievalContext& context) : m_context(context) {}
+
+void TDownloadXMLThread::SetFollowers(WorkerThread* parser, WorkerThread* folders) {
+    m_parser = parser;
+    m_folders = folders;
+}
+
+void TDownloadXMLThread::Pause() {
+    ChangeAndWake([this] { m_paused = true; });
+}
+
+void TDownloadXMLThread::Resume() {
+    ChangeAndWake([this] { m_paused = false; });
+}
+
+bool TDownloadXMLThread::IsPaused() const {
+    const std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+void TDownloadXMLThread::AbortDownload(int feedId) {
+    if (feedId != 0 && m_fetchingFeed.load() == feedId)
+        m_abortFetch = true;
+}
+
+bool TDownloadXMLThread::HasWork() const {
+    return !m_paused && !m_context.downloadQueue.Empty();
+}
+
+void TDownloadXMLThread::WentIdle() {
+    if (m_parser != nullptr)
+        m_parser->Wake();
+    if (m_folders != nullptr)
+        m_folders->Wake();
+}
+
+void TDownloadXMLThread::run() {
+    while (WaitForWork()) {
+        const std::optional<int> head = m_context.downloadQueue.Head();
+        if (!head)
+            continue;
+        try {
+            HandleHead(*head);
+        } catch (const std::exception& failure) {
+            // A database step failed: drop the feed so the queue moves on; it stays due.
+            CallOnMainThread([&] {
+                m_context.downloadQueue.RemoveHeadIf(*head);
+                m_context.observer.DownloadStatusChanged({});
+                m_context.observer.DownloadFailed(*head, QString::fromUtf8(failure.what()));
+            });
+        }
+    }
+}
+
+void TDownloadXMLThread::HandleHead(int feedId) {
+    // Read the feed and pick the proxy on the main thread, where the settings live.
+    const std::optional<FetchRequest> request =
+        CallOnMainThread([&]() -> std::optional<FetchRequest> {
+            const TSQLiteTable row =
+                m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
+                                   "feed_proxy_port FROM feeds WHERE feed_id=?",
+                                   {feedId});
+            if (row.RowCount() == 0) {
+                m_context.downloadQueue.RemoveHeadIf(feedId);
+                return std::nullopt;
+            }
+            FetchRequest fetch;
+            fetch.url = row.TextField(0);
+            const RetrievalSettings& settings = m_context.settings;
+            const ProxyChoice proxy =
+                ChooseProxy(row.IntegerField(2), DecodeUtf8(row.TextField(3)).toStdString(),
+                            row.IntegerField(4), settings.useProgramProxy,
+                            settings.proxyHost.toStdString(), settings.proxyPort);
+            fetch.proxyHost = proxy.host;
+            fetch.proxyPort = proxy.port;
+            fetch.stallTimeout = settings.stallTimeout;
+            m_context.observer.DownloadStatusChanged(
+                translate("LNG_DownloadXMLThread_Downloading")
+                    .arg(QString::number(m_context.downloadQueue.Size()),
+                         DecodeUtf8(row.TextField(1)), QString::fromStdString(fetch.url)));
+            return fetch;
+        });
+    if (!request)
+        return;
+
+    m_abortFetch = false;
+    m_fetchingFeed = feedId;
+    const FetchResult result = FetchDocument(*request, m_abortFetch);
+    m_fetchingFeed = 0;
+
+    CallOnMainThread([&] {
+        if (result.ok) {
+            m_context.db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?",
+                                 {result.body, feedId});
+            m_context.downloadQueue.RemoveHeadIf(feedId);
+            if (m_context.parseQueue.AppendIfAbsent(feedId) && m_parser != nullptr)
+                m_parser->Wake();
+        } else {
+            m_context.downloadQueue.RemoveHeadIf(feedId);
+            m_context.observer.DownloadFailed(feedId, QString::fromStdString(result.error));
+        }
+        m_context.observer.DownloadStatusChanged({});
+    });
+}

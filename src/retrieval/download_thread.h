@@ -1,0 +1,40 @@
+#pragma once
+
+#include "retrieval/worker_thread.h"
+
+#include <atomic>
+
+struct RetrievalContext;
+class TParseXMLThread;
+
+/// Takes feeds from the download queue one at a time, fetches each feed's document and stores
+/// it unchanged, then hands the feed to the parse queue. Never changes last_checked: a failed
+/// download leaves the feed due, so the next scheduling pass queues it again.
+class TDownloadXMLThread : public WorkerThread {
+public:
+    explicit TDownloadXMLThread(RetrievalContext& context);
+    /// The workers that wait for this one to be idle.
+    void SetFollowers(WorkerThread* parser, WorkerThread* folders);
+
+    /// No new download starts while paused; one already running is finished.
+    void Pause();
+    void Resume();
+    [[nodiscard]] bool IsPaused() const;
+    /// Aborts the running download when it is that of `feedId`; it then counts as failed.
+    void AbortDownload(int feedId);
+
+protected:
+    void run() override;
+    [[nodiscard]] bool HasWork() const override;
+    void WentIdle() override;
+
+private:
+    void HandleHead(int feedId);
+
+    RetrievalContext& m_context;
+    WorkerThread* m_parser = nullptr;
+    WorkerThread* m_folders = nullptr;
+    bool m_paused = false; // under m_mutex
+    std::atomic<int> m_fetchingFeed{0};
+    std::atomic<bool> m_abortFetch{false};
+};

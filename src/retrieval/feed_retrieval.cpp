@@ -1,0 +1,152 @@
+#include "retrieval/feed_retrieval.h"
+
+#include "organise/folders_thread.h"
+#include "retrieval/check_schedule.h"
+#include "retrieval/date_helpers.h"
+#include "retrieval/download_thread.h"
+#include "retrieval/feed_store.h"
+#include "retrieval/parse_thread.h"
+#include "store/sqlite_database.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+constexpr int kSchedulingIntervalMs = 30000;
+}
+
+FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
+                             RetrievalSettings settings)
+    : m_context{db, observer, std::move(settings), {}, {}},
+      m_downloader(std::make_unique<TDownloadXMLThread>(m_context)),
+      m_parser(std::make_unique<TParseXMLThread>(m_context)),
+      m_folders(std::make_unique<TParseItemToFolders>(m_context)) {
+    m_downloader->SetFollowers(m_parser.get(), m_folders.get());
+    m_parser->SetNeighbours(m_downloader.get(), m_folders.get());
+    m_folders->SetLeaders(m_downloader.get(), m_parser.get());
+    m_schedulingTimer.setInterval(kSchedulingIntervalMs);
+    QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] { SchedulingPass(); });
+}
+
+FeedRetrieval::~FeedRetrieval() {
+    Stop();
+}
+
+void FeedRetrieval::Start() {
+    if (m_started)
+        return;
+    m_started = true;
+    m_downloader->start(QThread::NormalPriority);
+    // Lowest rather than idle scheduling: an idle-class thread can starve outright while any
+    // other process keeps the processors busy.
+    m_parser->start(QThread::LowestPriority);
+    m_folders->start(QThread::LowestPriority);
+}
+
+void FeedRetrieval::Stop() {
+    if (!m_started)
+        return;
+    m_schedulingTimer.stop();
+    for (WorkerThread* worker :
+         {static_cast<WorkerThread*>(m_downloader.get()),
+          static_cast<WorkerThread*>(m_parser.get()), static_cast<WorkerThread*>(m_folders.get())})
+        worker->RequestStop();
+    if (const auto head = m_context.downloadQueue.Head())
+        m_downloader->AbortDownload(*head);
+    // A worker may be waiting for a main-thread call; keep serving those until all have ended.
+    for (QThread* worker :
+         {static_cast<QThread*>(m_downloader.get()), static_cast<QThread*>(m_parser.get()),
+          static_cast<QThread*>(m_folders.get())}) {
+        while (!worker->wait(QDeadlineTimer(10)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    m_started = false;
+}
+
+bool FeedRetrieval::EnqueueDownload(int feedId) {
+    if (m_context.parseQueue.Contains(feedId) || !m_context.downloadQueue.AppendIfAbsent(feedId))
+        return false;
+    m_downloader->Wake();
+    return true;
+}
+
+bool FeedRetrieval::EnqueueParse(int feedId) {
+    if (!m_context.parseQueue.AppendIfAbsent(feedId))
+        return false;
+    m_parser->Wake();
+    return true;
+}
+
+void FeedRetrieval::SchedulingPass() {
+    for (const int feedId : DueFeeds(m_context.db, QDateTime::currentDateTime()))
+        EnqueueDownload(feedId);
+}
+
+void FeedRetrieval::SetSchedulingActive(bool active) {
+    if (active)
+        m_schedulingTimer.start();
+    else
+        m_schedulingTimer.stop();
+}
+
+bool FeedRetrieval::IsSchedulingActive() const {
+    return m_schedulingTimer.isActive();
+}
+
+void FeedRetrieval::CheckFeed(int feedId) {
+    SetSchedulingActive(false);
+    EnqueueDownload(feedId);
+    SetSchedulingActive(true);
+}
+
+void FeedRetrieval::CheckAllFeeds() {
+    TSQLiteTable feeds = m_context.db.Query("SELECT feed_id FROM feeds");
+    SetSchedulingActive(false);
+    for (; !feeds.AtEnd(); feeds.Next())
+        EnqueueDownload(feeds.IntegerField(0));
+    SetSchedulingActive(true);
+}
+
+void FeedRetrieval::PauseChecking() {
+    SetSchedulingActive(false);
+    m_downloader->Pause();
+}
+
+void FeedRetrieval::ResumeChecking() {
+    SetSchedulingActive(true);
+    m_downloader->Resume();
+}
+
+bool FeedRetrieval::IsPaused() const {
+    return m_downloader->IsPaused();
+}
+
+void FeedRetrieval::SkipCurrent() {
+    const auto head = m_context.downloadQueue.Head();
+    if (!head)
+        return;
+    m_downloader->AbortDownload(*head);
+    try {
+        SetLastChecked(m_context.db, *head, NowTimestamp().toStdString());
+    } catch (const std::exception&) {
+        // Skipping is best effort: the download is abandoned either way.
+    }
+}
+
+bool FeedRetrieval::AllIdle() const {
+    return m_context.downloadQueue.Empty() && m_context.parseQueue.Empty() &&
+           m_downloader->IsIdle() && m_parser->IsIdle() && m_folders->IsIdle() &&
+           !m_folders->RunRequested();
+}
+
+void FeedRetrieval::WaitUntilIdle() {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (AllIdle())
+            loop.quit();
+    });
+    poll.start(10);
+    if (!AllIdle())
+        loop.exec();
+}

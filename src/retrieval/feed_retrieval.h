@@ -1,0 +1,68 @@
+#pragma once
+
+#include "retrieval/retrieval_context.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class TDownloadXMLThread;
+class TParseXMLThread;
+class TParseItemToFolders;
+class TSQLiteDatabase;
+
+/// The feed checking machinery of one program run: the two work queues, the three workers,
+/// the scheduling timer and the operations the check actions call. Lives on the main thread.
+class FeedRetrieval {
+public:
+    FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer, RetrievalSettings settings);
+    ~FeedRetrieval();
+    FeedRetrieval(const FeedRetrieval&) = delete;
+    FeedRetrieval& operator=(const FeedRetrieval&) = delete;
+
+    /// Starts the workers. The folder worker begins with a run through its queue.
+    void Start();
+    /// Ends the workers; waits for them while letting the main thread serve their last calls.
+    void Stop();
+
+    /// Queues a feed for download unless it is already in either queue.
+    bool EnqueueDownload(int feedId);
+    /// Queues a feed for parsing unless it is already in the parse queue.
+    bool EnqueueParse(int feedId);
+
+    /// One pass of the scheduler: queues every due feed in title order.
+    void SchedulingPass();
+    /// The scheduling timer (every 30 s while on; off at start).
+    void SetSchedulingActive(bool active);
+    [[nodiscard]] bool IsSchedulingActive() const;
+
+    /// Queues one feed now, due or not, and leaves checking running.
+    void CheckFeed(int feedId);
+    /// Queues every feed now, due or not, in the order the database gives them.
+    void CheckAllFeeds();
+    /// Lets no new download start; parsing and filing go on.
+    void PauseChecking();
+    void ResumeChecking();
+    [[nodiscard]] bool IsPaused() const;
+    /// Abandons the download at the head of the queue and marks that feed checked now, so it
+    /// is not due again before its interval. Nothing happens with an empty queue.
+    void SkipCurrent();
+
+    /// True when no worker has anything left to do (a paused download queue counts as work).
+    [[nodiscard]] bool AllIdle() const;
+    /// Serves the workers' main-thread calls until `AllIdle`.
+    void WaitUntilIdle();
+
+    /// Main thread only, like the settings themselves.
+    [[nodiscard]] RetrievalSettings& Settings() { return m_context.settings; }
+    [[nodiscard]] const FeedQueue& DownloadQueue() const { return m_context.downloadQueue; }
+    [[nodiscard]] const FeedQueue& ParseQueue() const { return m_context.parseQueue; }
+
+private:
+    RetrievalContext m_context;
+    std::unique_ptr<TDownloadXMLThread> m_downloader;
+    std::unique_ptr<TParseXMLThread> m_parser;
+    std::unique_ptr<TParseItemToFolders> m_folders;
+    QTimer m_schedulingTimer;
+    bool m_started = false;
+};
