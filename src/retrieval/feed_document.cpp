@@ -1,0 +1,690 @@
+#include "retrieval/feed_document.h"
+
+#include "retrieval/charset.h"
+#include "retrieval/date_helpers.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Charset
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+/// The byte-order mark the document starts with, and the charset it stands for.
+struct ByteOrderMark {
+    std::string_view bytes;
+    const char* charset;
+};
+
+std::optional<ByteOrderMark> FindByteOrderMark(std::string_view document) {
+    for (const ByteOrderMark& mark :
+         {ByteOrderMark{kUtf8Bom, "utf-8"}, ByteOrderMark{kUtf16LeBom, "utf-16le"},
+          ByteOrderMark{kUtf16BeBom, "utf-16be"}}) {
+        if (document.starts_with(mark.bytes))
+            return mark;
+    }
+    return std::nullopt;
+}
+
+std::string_view AfterLast(std::string_view text, std::string_view key) {
+    const std::size_t pos = text.rfind(key);
+    return pos == std::string_view::npos ? text : text.substr(pos + key.size());
+}
+
+std::string_view BeforeFirst(std::string_view text, char c) {
+    return text.substr(0, text.find(c));
+}
+
+bool IsAsciiCaseInsensitiveEqual(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
+/// Length of the well-formed UTF-8 sequence at the start of `text`, 0 when there is none
+/// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut off).
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    const auto continuation = [&](std::size_t i, unsigned char low = 0x80,
+                                  unsigned char high = 0xBF) {
+        return i < text.size() && byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+/// Replaces every byte that does not belong to a well-formed UTF-8 sequence by U+FFFD.
+/// Stored texts that are not UTF-8 would decode to nothing later and, compared as empty
+/// text, would never be recognised as duplicates.
+std::string RepairUtf8(std::string text) {
+    const std::string_view view = text;
+    std::size_t pos = 0;
+    std::size_t length = 0;
+    while (pos < view.size() && (length = Utf8SequenceLength(view.substr(pos))) != 0)
+        pos += length;
+    if (pos == view.size())
+        return text; // the usual case: nothing to copy
+    std::string repaired(view.substr(0, pos));
+    while (pos < view.size()) {
+        length = Utf8SequenceLength(view.substr(pos));
+        if (length == 0) {
+            repaired += kReplacementCharacter;
+            ++pos;
+        } else {
+            repaired += view.substr(pos, length);
+            pos += length;
+        }
+    }
+    return repaired;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entities
+
+struct NamedEntity {
+    std::string_view name;
+    char32_t codePoint;
+};
+
+// The HTML 4 entity set plus XML's "apos", sorted by name for binary search.
+constexpr std::array kNamedEntities = std::to_array<NamedEntity>({
+    {"AElig", 0xC6},     {"Aacute", 0xC1},   {"Acirc", 0xC2},     {"Agrave", 0xC0},
+    {"Alpha", 0x391},    {"Aring", 0xC5},    {"Atilde", 0xC3},    {"Auml", 0xC4},
+    {"Beta", 0x392},     {"Ccedil", 0xC7},   {"Chi", 0x3A7},      {"Dagger", 0x2021},
+    {"Delta", 0x394},    {"ETH", 0xD0},      {"Eacute", 0xC9},    {"Ecirc", 0xCA},
+    {"Egrave", 0xC8},    {"Epsilon", 0x395}, {"Eta", 0x397},      {"Euml", 0xCB},
+    {"Gamma", 0x393},    {"Iacute", 0xCD},   {"Icirc", 0xCE},     {"Igrave", 0xCC},
+    {"Iota", 0x399},     {"Iuml", 0xCF},     {"Kappa", 0x39A},    {"Lambda", 0x39B},
+    {"Mu", 0x39C},       {"Ntilde", 0xD1},   {"Nu", 0x39D},       {"OElig", 0x152},
+    {"Oacute", 0xD3},    {"Ocirc", 0xD4},    {"Ograve", 0xD2},    {"Omega", 0x3A9},
+    {"Omicron", 0x39F},  {"Oslash", 0xD8},   {"Otilde", 0xD5},    {"Ouml", 0xD6},
+    {"Phi", 0x3A6},      {"Pi", 0x3A0},      {"Prime", 0x2033},   {"Psi", 0x3A8},
+    {"Rho", 0x3A1},      {"Scaron", 0x160},  {"Sigma", 0x3A3},    {"THORN", 0xDE},
+    {"Tau", 0x3A4},      {"Theta", 0x398},   {"Uacute", 0xDA},    {"Ucirc", 0xDB},
+    {"Ugrave", 0xD9},    {"Upsilon", 0x3A5}, {"Uuml", 0xDC},      {"Xi", 0x39E},
+    {"Yacute", 0xDD},    {"Yuml", 0x178},    {"Zeta", 0x396},     {"aacute", 0xE1},
+    {"acirc", 0xE2},     {"acute", 0xB4},    {"aelig", 0xE6},     {"agrave", 0xE0},
+    {"alefsym", 0x2135}, {"alpha", 0x3B1},   {"amp", 0x26},       {"and", 0x2227},
+    {"ang", 0x2220},     {"apos", 0x27},     {"aring", 0xE5},     {"asymp", 0x2248},
+    {"atilde", 0xE3},    {"auml", 0xE4},     {"bdquo", 0x201E},   {"beta", 0x3B2},
+    {"brvbar", 0xA6},    {"bull", 0x2022},   {"cap", 0x2229},     {"ccedil", 0xE7},
+    {"cedil", 0xB8},     {"cent", 0xA2},     {"chi", 0x3C7},      {"circ", 0x2C6},
+    {"clubs", 0x2663},   {"cong", 0x2245},   {"copy", 0xA9},      {"crarr", 0x21B5},
+    {"cup", 0x222A},     {"curren", 0xA4},   {"dArr", 0x21D3},    {"dagger", 0x2020},
+    {"darr", 0x2193},    {"deg", 0xB0},      {"delta", 0x3B4},    {"diams", 0x2666},
+    {"divide", 0xF7},    {"eacute", 0xE9},   {"ecirc", 0xEA},     {"egrave", 0xE8},
+    {"empty", 0x2205},   {"emsp", 0x2003},   {"ensp", 0x2002},    {"epsilon", 0x3B5},
+    {"equiv", 0x2261},   {"eta", 0x3B7},     {"eth", 0xF0},       {"euml", 0xEB},
+    {"euro", 0x20AC},    {"exist", 0x2203},  {"fnof", 0x192},     {"forall", 0x2200},
+    {"frac12", 0xBD},    {"frac14", 0xBC},   {"frac34", 0xBE},    {"frasl", 0x2044},
+    {"gamma", 0x3B3},    {"ge", 0x2265},     {"gt", 0x3E},        {"hArr", 0x21D4},
+    {"harr", 0x2194},    {"hearts", 0x2665}, {"hellip", 0x2026},  {"iacute", 0xED},
+    {"icirc", 0xEE},     {"iexcl", 0xA1},    {"igrave", 0xEC},    {"image", 0x2111},
+    {"infin", 0x221E},   {"int", 0x222B},    {"iota", 0x3B9},     {"iquest", 0xBF},
+    {"isin", 0x2208},    {"iuml", 0xEF},     {"kappa", 0x3BA},    {"lArr", 0x21D0},
+    {"lambda", 0x3BB},   {"lang", 0x2329},   {"laquo", 0xAB},     {"larr", 0x2190},
+    {"lceil", 0x2308},   {"ldquo", 0x201C},  {"le", 0x2264},      {"lfloor", 0x230A},
+    {"lowast", 0x2217},  {"loz", 0x25CA},    {"lrm", 0x200E},     {"lsaquo", 0x2039},
+    {"lsquo", 0x2018},   {"lt", 0x3C},       {"macr", 0xAF},      {"mdash", 0x2014},
+    {"micro", 0xB5},     {"middot", 0xB7},   {"minus", 0x2212},   {"mu", 0x3BC},
+    {"nabla", 0x2207},   {"nbsp", 0xA0},     {"ndash", 0x2013},   {"ne", 0x2260},
+    {"ni", 0x220B},      {"not", 0xAC},      {"notin", 0x2209},   {"nsub", 0x2284},
+    {"ntilde", 0xF1},    {"nu", 0x3BD},      {"oacute", 0xF3},    {"ocirc", 0xF4},
+    {"oelig", 0x153},    {"ograve", 0xF2},   {"oline", 0x203E},   {"omega", 0x3C9},
+    {"omicron", 0x3BF},  {"oplus", 0x2295},  {"or", 0x2228},      {"ordf", 0xAA},
+    {"ordm", 0xBA},      {"oslash", 0xF8},   {"otilde", 0xF5},    {"otimes", 0x2297},
+    {"ouml", 0xF6},      {"para", 0xB6},     {"part", 0x2202},    {"permil", 0x2030},
+    {"perp", 0x22A5},    {"phi", 0x3C6},     {"pi", 0x3C0},       {"piv", 0x3D6},
+    {"plusmn", 0xB1},    {"pound", 0xA3},    {"prime", 0x2032},   {"prod", 0x220F},
+    {"prop", 0x221D},    {"psi", 0x3C8},     {"quot", 0x22},      {"rArr", 0x21D2},
+    {"radic", 0x221A},   {"rang", 0x232A},   {"raquo", 0xBB},     {"rarr", 0x2192},
+    {"rceil", 0x2309},   {"rdquo", 0x201D},  {"real", 0x211C},    {"reg", 0xAE},
+    {"rfloor", 0x230B},  {"rho", 0x3C1},     {"rlm", 0x200F},     {"rsaquo", 0x203A},
+    {"rsquo", 0x2019},   {"sbquo", 0x201A},  {"scaron", 0x161},   {"sdot", 0x22C5},
+    {"sect", 0xA7},      {"shy", 0xAD},      {"sigma", 0x3C3},    {"sigmaf", 0x3C2},
+    {"sim", 0x223C},     {"spades", 0x2660}, {"sub", 0x2282},     {"sube", 0x2286},
+    {"sum", 0x2211},     {"sup", 0x2283},    {"sup1", 0xB9},      {"sup2", 0xB2},
+    {"sup3", 0xB3},      {"supe", 0x2287},   {"szlig", 0xDF},     {"tau", 0x3C4},
+    {"there4", 0x2234},  {"theta", 0x3B8},   {"thetasym", 0x3D1}, {"thinsp", 0x2009},
+    {"thorn", 0xFE},     {"tilde", 0x2DC},   {"times", 0xD7},     {"trade", 0x2122},
+    {"uArr", 0x21D1},    {"uacute", 0xFA},   {"uarr", 0x2191},    {"ucirc", 0xFB},
+    {"ugrave", 0xF9},    {"uml", 0xA8},      {"upsih", 0x3D2},    {"upsilon", 0x3C5},
+    {"uuml", 0xFC},      {"weierp", 0x2118}, {"xi", 0x3BE},       {"yacute", 0xFD},
+    {"yen", 0xA5},       {"yuml", 0xFF},     {"zeta", 0x3B6},     {"zwj", 0x200D},
+    {"zwnj", 0x200C},
+});
+
+static_assert(std::ranges::is_sorted(kNamedEntities, {}, &NamedEntity::name));
+
+std::optional<char32_t> LookUpNamedEntity(std::string_view name) {
+    const auto* it = std::ranges::lower_bound(kNamedEntities, name, {}, &NamedEntity::name);
+    if (it == kNamedEntities.end() || it->name != name)
+        return std::nullopt;
+    return it->codePoint;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+/// The character a reference "&...;" at the start of `text` stands for, and its length.
+/// Only complete references count; NUL, surrogates and values beyond Unicode do not.
+std::optional<std::pair<char32_t, std::size_t>> ReadReference(std::string_view text) {
+    std::size_t end = 1;
+    while (end < text.size() && end <= 40 && text[end] != ';')
+        ++end;
+    if (end >= text.size() || text[end] != ';' || end == 1)
+        return std::nullopt;
+    const std::string_view body = text.substr(1, end - 1);
+    if (body[0] != '#') {
+        if (!std::ranges::all_of(body, IsAsciiAlphanumeric))
+            return std::nullopt;
+        const std::optional<char32_t> codePoint = LookUpNamedEntity(body);
+        if (!codePoint)
+            return std::nullopt;
+        return std::pair{*codePoint, end + 1};
+    }
+    const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        if (value > 0x10FFFF)
+            return std::nullopt;
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return std::nullopt;
+    return std::pair{static_cast<char32_t>(value), end + 1};
+}
+
+/// Resolves the references of raw character data once, so that "&amp;nbsp;" becomes the
+/// text "&nbsp;". A reference that cannot be resolved (unknown name, a lone "&") is kept as
+/// written: feeds are full of both, and losing the whole document over one is worse.
+void AppendDecoded(std::string& out, std::string_view raw) {
+    while (!raw.empty()) {
+        const std::size_t amp = raw.find('&');
+        out += raw.substr(0, amp);
+        if (amp == std::string_view::npos)
+            return;
+        raw.remove_prefix(amp);
+        if (const auto reference = ReadReference(raw)) {
+            AppendUtf8(out, reference->first);
+            raw.remove_prefix(reference->second);
+        } else {
+            out += '&';
+            raw.remove_prefix(1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element text
+//
+// The document is loaded without escape processing, so PCDATA and attribute values arrive as
+// written and every reference is resolved here exactly once. All walks are iterative: a
+// hostile document may nest elements a million deep.
+
+/// Adds the text of a PCDATA or CDATA node; other nodes have none.
+void AppendCharacterData(std::string& out, pugi::xml_node node) {
+    if (node.type() == pugi::node_pcdata)
+        AppendDecoded(out, node.value());
+    else if (node.type() == pugi::node_cdata)
+        out += node.value();
+}
+
+/// The next node after `node` in document order that is not inside it, staying inside
+/// `top`; calls `onLeave` for each element left on the way up. Null at the end of `top`.
+template <typename OnLeave>
+pugi::xml_node NextOutside(pugi::xml_node node, pugi::xml_node top, OnLeave&& onLeave) {
+    while (node != top && !node.next_sibling()) {
+        node = node.parent();
+        if (node != top)
+            onLeave(node);
+    }
+    return node == top ? pugi::xml_node() : node.next_sibling();
+}
+
+/// All character data inside the element, child elements' included, for fields shown as
+/// plain text (titles, names, dates, addresses). Empty for a missing element.
+std::string PlainText(pugi::xml_node element) {
+    std::string out;
+    pugi::xml_node node = element.first_child();
+    while (node) {
+        AppendCharacterData(out, node);
+        if (node.type() == pugi::node_element && node.first_child())
+            node = node.first_child();
+        else
+            node = NextOutside(node, element, [](pugi::xml_node) {});
+    }
+    return out;
+}
+
+bool IsHtmlVoidElement(std::string_view name) {
+    static constexpr std::array<std::string_view, 14> kVoid = {
+        "area",  "base", "br",   "col",   "embed",  "hr",    "img",
+        "input", "link", "meta", "param", "source", "track", "wbr"};
+    return std::ranges::find(kVoid, name) != kVoid.end();
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+}
+
+void AppendStartTag(std::string& out, pugi::xml_node element) {
+    out += '<';
+    out += element.name();
+    for (const pugi::xml_attribute attribute : element.attributes()) {
+        out += ' ';
+        out += attribute.name();
+        out += "=\"";
+        // Raw value: its references mean the same in HTML. Only the quote needs care, as the
+        // value may have been written between single quotes.
+        for (const char* c = attribute.value(); *c; ++c) {
+            if (*c == '"')
+                out += "&quot;";
+            else
+                out += *c;
+        }
+        out += '"';
+    }
+}
+
+/// The markup inside `parent` as written, for (X)HTML carried as child elements. Character
+/// data stays raw (its references mean the same in HTML); CDATA is escaped, as HTML does not
+/// know CDATA sections. Empty elements are written so that an HTML reader closes them.
+std::string InnerMarkup(pugi::xml_node parent) {
+    std::string out;
+    const auto closeTag = [&out](pugi::xml_node element) {
+        out += "</";
+        out += element.name();
+        out += '>';
+    };
+    pugi::xml_node node = parent.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata) {
+            out += node.value();
+        } else if (node.type() == pugi::node_cdata) {
+            AppendEscaped(out, node.value());
+        } else if (node.type() == pugi::node_element) {
+            AppendStartTag(out, node);
+            if (node.first_child()) {
+                out += '>';
+                node = node.first_child();
+                continue;
+            }
+            if (IsHtmlVoidElement(node.name())) {
+                out += "/>";
+            } else {
+                out += '>';
+                closeTag(node);
+            }
+        }
+        node = NextOutside(node, parent, closeTag);
+    }
+    return out;
+}
+
+bool HasChildElement(pugi::xml_node element) {
+    return static_cast<bool>(element.find_child(
+        [](pugi::xml_node child) { return child.type() == pugi::node_element; }));
+}
+
+/// Text of a field that holds HTML (descriptions, summaries, content). Escaped HTML, the
+/// usual form, is its character data decoded. Child elements mean the HTML was written as
+/// markup; then the content is kept as markup, or their text would be lost.
+std::string HtmlText(pugi::xml_node element) {
+    if (HasChildElement(element))
+        return InnerMarkup(element);
+    std::string out;
+    for (const pugi::xml_node child : element.children())
+        AppendCharacterData(out, child);
+    return out;
+}
+
+std::string AttributeText(pugi::xml_node element, const char* name) {
+    std::string out;
+    AppendDecoded(out, element.attribute(name).value());
+    return out;
+}
+
+std::string TimestampOf(const std::string& date) {
+    return ParseFeedDate(QString::fromUtf8(date.data(), static_cast<qsizetype>(date.size())))
+        .toStdString();
+}
+
+std::string Trimmed(std::string text) {
+    const auto isBlank = [](char c) {
+        return static_cast<unsigned char>(c) <= 32;
+    };
+    const auto first = std::ranges::find_if_not(text, isBlank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+    if (first >= last)
+        return {};
+    return std::string(first, last);
+}
+
+// ---------------------------------------------------------------------------------------------
+// RSS and RDF
+
+void TrimAll(ChannelFields& c) {
+    for (std::string* field :
+         {&c.title, &c.link, &c.description, &c.docs, &c.language, &c.copyright, &c.managingEditor,
+          &c.webMaster, &c.category, &c.generator})
+        *field = Trimmed(std::move(*field));
+}
+
+void TrimAll(ItemFields& i) {
+    // The timestamp is derived from the untrimmed date and has no blanks to lose.
+    for (std::string* field : {&i.title, &i.link, &i.description, &i.author, &i.category,
+                               &i.comments, &i.sourceText, &i.sourceUrl})
+        *field = Trimmed(std::move(*field));
+}
+
+ChannelFields ReadRssChannel(pugi::xml_node channel) {
+    ChannelFields c;
+    c.title = PlainText(channel.child("title"));
+    c.link = PlainText(channel.child("link"));
+    c.description = HtmlText(channel.child("description"));
+    c.docs = PlainText(channel.child("docs"));
+    c.language = PlainText(channel.child("language"));
+    c.copyright = PlainText(channel.child("copyright"));
+    c.managingEditor = PlainText(channel.child("managingEditor"));
+    c.webMaster = PlainText(channel.child("webMaster"));
+    c.category = PlainText(channel.child("category"));
+    c.generator = PlainText(channel.child("generator"));
+    return c;
+}
+
+ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* dateName) {
+    ItemFields i;
+    i.title = PlainText(item.child("title"));
+    i.link = PlainText(item.child("link"));
+    i.description = HtmlText(item.child("description"));
+    i.author = PlainText(item.child(authorName));
+    i.category = PlainText(item.child("category"));
+    i.comments = PlainText(item.child("comments"));
+    if (const pugi::xml_node date = item.child(dateName))
+        i.timestamp = TimestampOf(PlainText(date));
+    const pugi::xml_node source = item.child("source");
+    i.sourceText = PlainText(source);
+    i.sourceUrl = AttributeText(source, "url");
+    return i;
+}
+
+ParsedFeed ReadRss(pugi::xml_node root) {
+    const pugi::xml_node channel = root.child("channel");
+    if (!channel)
+        return {};
+    ParsedFeed feed{FeedFormat::Rss, ReadRssChannel(channel), {}};
+    TrimAll(feed.channel);
+    for (const pugi::xml_node item : channel.children("item")) {
+        feed.items.push_back(ReadRssItem(item, "author", "pubDate"));
+        TrimAll(feed.items.back());
+    }
+    return feed;
+}
+
+ParsedFeed ReadRdf(pugi::xml_node root) {
+    const pugi::xml_node channel = root.child("channel");
+    if (!channel)
+        return {};
+    ParsedFeed feed{FeedFormat::Rdf, ReadRssChannel(channel), {}};
+    for (const pugi::xml_node item : root.children("item"))
+        feed.items.push_back(ReadRssItem(item, "dc:creator", "dc:date"));
+    return feed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atom 1.0 and 0.3
+
+constexpr std::array<std::string_view, 2> kAtomNamespaces = {"http://www.w3.org/2005/Atom",
+                                                             "http://purl.org/atom/ns#"};
+
+/// Atom element names as the document writes them: "title" for a root "feed", "atom:title"
+/// for a root "atom:feed" whose prefix is bound to an Atom namespace.
+class AtomNames {
+public:
+    static std::optional<AtomNames> ForRoot(pugi::xml_node root) {
+        const std::string_view name = root.name();
+        if (name == "feed")
+            return AtomNames("");
+        if (!name.ends_with(":feed"))
+            return std::nullopt;
+        const std::string prefix(name.substr(0, name.size() - 4));
+        const std::string declaration = "xmlns:" + prefix.substr(0, prefix.size() - 1);
+        const std::string_view uri = root.attribute(declaration.c_str()).value();
+        if (std::ranges::find(kAtomNamespaces, uri) == kAtomNamespaces.end())
+            return std::nullopt;
+        return AtomNames(prefix);
+    }
+
+    [[nodiscard]] pugi::xml_node Child(pugi::xml_node parent, std::string_view local) const {
+        return parent.child(Name(local).c_str());
+    }
+    /// The first of the named children whose text is not blank.
+    [[nodiscard]] pugi::xml_node FirstFilled(pugi::xml_node parent,
+                                             std::initializer_list<std::string_view> locals,
+                                             std::string (*text)(pugi::xml_node)) const {
+        for (const std::string_view local : locals) {
+            const pugi::xml_node child = Child(parent, local);
+            if (child && !Trimmed(text(child)).empty())
+                return child;
+        }
+        return {};
+    }
+    [[nodiscard]] std::string Name(std::string_view local) const {
+        return m_prefix + std::string(local);
+    }
+
+private:
+    explicit AtomNames(std::string prefix) : m_prefix(std::move(prefix)) {}
+    std::string m_prefix;
+};
+
+/// Address of the first link of `parent` with the given relation; a link without "rel" is
+/// an alternate one.
+std::string AtomLink(const AtomNames& names, pugi::xml_node parent, std::string_view relation) {
+    const std::string linkName = names.Name("link"); // outlives the range, which keeps a pointer
+    for (const pugi::xml_node link : parent.children(linkName.c_str())) {
+        std::string rel = Trimmed(AttributeText(link, "rel"));
+        if (rel.empty())
+            rel = "alternate";
+        if (rel == relation)
+            return AttributeText(link, "href");
+    }
+    return {};
+}
+
+/// Text of an Atom text construct or content element that may hold HTML. Inline XHTML is
+/// wrapped in one div that is not part of the content.
+std::string AtomHtml(pugi::xml_node element) {
+    if (Trimmed(AttributeText(element, "type")) == "xhtml") {
+        pugi::xml_node only;
+        int elements = 0;
+        for (const pugi::xml_node child : element.children()) {
+            if (child.type() == pugi::node_element) {
+                only = child;
+                ++elements;
+            }
+        }
+        const std::string_view name = only.name();
+        if (elements == 1 && (name == "div" || name.ends_with(":div")))
+            return InnerMarkup(only);
+        return InnerMarkup(element);
+    }
+    return HtmlText(element);
+}
+
+std::string AtomTimestamp(const AtomNames& names, pugi::xml_node entry) {
+    // Publication first, so that an edited entry keeps its date; 0.3 names after 1.0 ones.
+    for (const std::string_view local : {"published", "issued", "updated", "modified", "created"}) {
+        if (const pugi::xml_node date = names.Child(entry, local)) {
+            std::string timestamp = TimestampOf(PlainText(date));
+            if (!timestamp.empty())
+                return timestamp;
+        }
+    }
+    return {};
+}
+
+ParsedFeed ReadAtom(pugi::xml_node root, const AtomNames& names) {
+    ParsedFeed feed{FeedFormat::Atom, {}, {}};
+    ChannelFields& c = feed.channel;
+    c.title = PlainText(names.Child(root, "title"));
+    c.link = AtomLink(names, root, "alternate");
+    c.description = AtomHtml(names.FirstFilled(root, {"subtitle", "tagline"}, &AtomHtml));
+    c.copyright = PlainText(names.FirstFilled(root, {"rights", "copyright"}, &PlainText));
+    c.generator = PlainText(names.Child(root, "generator"));
+    c.language = AttributeText(root, "xml:lang");
+    TrimAll(c);
+
+    // An entry without its own author has the feed's.
+    const std::string feedAuthor = PlainText(names.Child(names.Child(root, "author"), "name"));
+    const std::string entryName = names.Name("entry");
+    for (const pugi::xml_node entry : root.children(entryName.c_str())) {
+        ItemFields i;
+        i.title = PlainText(names.Child(entry, "title"));
+        i.link = AtomLink(names, entry, "alternate");
+        i.description = AtomHtml(names.FirstFilled(entry, {"summary", "content"}, &AtomHtml));
+        i.author = PlainText(names.Child(names.Child(entry, "author"), "name"));
+        if (Trimmed(i.author).empty())
+            i.author = feedAuthor;
+        i.category = AttributeText(names.Child(entry, "category"), "term");
+        i.timestamp = AtomTimestamp(names, entry);
+        const pugi::xml_node source = names.Child(entry, "source");
+        i.sourceText = PlainText(names.Child(source, "title"));
+        i.sourceUrl = AtomLink(names, source, "self");
+        if (Trimmed(i.sourceUrl).empty())
+            i.sourceUrl = AtomLink(names, source, "alternate");
+        TrimAll(i);
+        feed.items.push_back(std::move(i));
+    }
+    return feed;
+}
+
+} // namespace
+
+std::string DetectDocumentCharset(std::string_view document) {
+    if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(document))
+        return mark->charset;
+    // Only the declaration is read: an item quoting another document's declaration must not
+    // decide how this one is decoded.
+    const std::size_t declarationEnd = document.find('>');
+    const std::string_view declaration = document.substr(
+        0, declarationEnd == std::string_view::npos ? declarationEnd : declarationEnd + 1);
+    const bool declared = declaration.size() >= 5 && declaration[0] == '<' &&
+                          declaration.substr(2, 3) == "xml" &&
+                          declaration.find("encoding=", 5) != std::string_view::npos;
+    if (!declared)
+        return "iso-8859-1";
+    std::string_view name = declaration;
+    name = BeforeFirst(AfterLast(name, "encoding=\""), '"');
+    name = BeforeFirst(AfterLast(name, "encoding='"), '\'');
+    return std::string(name);
+}
+
+std::string DecodeFeedDocument(std::string_view document) {
+    const std::string charset = DetectDocumentCharset(document);
+    if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(document))
+        document.remove_prefix(mark->bytes.size());
+    std::string text;
+    if (IsAsciiCaseInsensitiveEqual(charset, "utf-8")) {
+        text.assign(document);
+    } else {
+        text = ConvertToUtf8(
+                   QByteArrayView(document.data(), static_cast<qsizetype>(document.size())),
+                   QString::fromLatin1(charset.data(), static_cast<qsizetype>(charset.size())))
+                   .toStdString();
+    }
+    return RepairUtf8(std::move(text));
+}
+
+ParsedFeed ParseFeedDocument(std::string_view utf8Document) {
+    // No parse_escapes: references are resolved by AppendDecoded. No parse_doctype: the
+    // internal subset is skipped, so declared entities are never expanded. Whitespace-only
+    // character data is kept, as it belongs to the text of the element around it.
+    constexpr unsigned kOptions =
+        pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata;
+    pugi::xml_document xml;
+    // The declared encoding is not acted on: the text is UTF-8 by now whatever it says.
+    if (!xml.load_buffer(utf8Document.data(), utf8Document.size(), kOptions, pugi::encoding_utf8))
+        return {};
+    const pugi::xml_node root = xml.document_element();
+    const std::string_view rootName = root.name();
+    if (rootName == "rss")
+        return ReadRss(root);
+    if (rootName == "rdf:RDF")
+        return ReadRdf(root);
+    if (const std::optional<AtomNames> names = AtomNames::ForRoot(root))
+        return ReadAtom(root, *names);
+    return {};
+}

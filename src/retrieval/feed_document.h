@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The document side of feed parsing: everything the parse worker does with a stored feed
+// document before it touches the database. Pure functions: no database, no threads, no state;
+// reentrant, so the worker calls them on its own thread.
+
+/// Channel columns of a feed, UTF-8. Fields the document does not carry are empty.
+struct ChannelFields {
+    std::string title, link, description, docs, language, copyright, managingEditor, webMaster,
+        category, generator;
+};
+
+/// One item of a feed document, UTF-8. `timestamp` is a stored timestamp
+/// ("YYYY-MM-DD HH:MM:SS") when the document gave a date that could be read, empty otherwise.
+struct ItemFields {
+    std::string title, link, description, author, category, comments, timestamp, sourceText,
+        sourceUrl;
+};
+
+/// NotUsable: not well-formed, a root element the reader does not know, or an RSS or RDF
+/// document without a channel element. Nothing of such a document is stored.
+enum class FeedFormat { NotUsable, Rss, Rdf, Atom };
+
+struct ParsedFeed {
+    FeedFormat format = FeedFormat::NotUsable;
+    ChannelFields channel;
+    std::vector<ItemFields> items; ///< in document order
+};
+
+/// The charset name a document declares. When the text starts with "<", any byte and "xml"
+/// and its first tag contains "encoding=", the name is what stands after the last
+/// `encoding="` of that tag up to the next `"`, then after the last `encoding='` up to the next
+/// `'` (so a double-quoted version followed by a single-quoted encoding gives "<?xml version=",
+/// a name that selects no conversion). Otherwise "iso-8859-1". A byte-order mark overrides the
+/// declaration: "utf-8", "utf-16le" or "utf-16be".
+[[nodiscard]] std::string DetectDocumentCharset(std::string_view document);
+
+/// The document as UTF-8: converted from the charset DetectDocumentCharset names (by
+/// ConvertToUtf8), without a byte-order mark. A name the converter does not know, and utf-8,
+/// leave the bytes as they are, except that byte sequences that are not UTF-8 become U+FFFD:
+/// the result is always valid UTF-8, so stored texts always decode.
+[[nodiscard]] std::string DecodeFeedDocument(std::string_view document);
+
+/// Reads an RSS ("rss"), RDF ("rdf:RDF") or Atom 1.0 / 0.3 ("feed") document that is already
+/// UTF-8. Element names match exactly as written, prefix included. No DTD is processed and no
+/// external entity is loaded; the five XML entities, numeric character references and the
+/// HTML 4 named entities are resolved, other references stay as written. Never throws on bad
+/// input (only std::bad_alloc); a document it cannot use gives FeedFormat::NotUsable.
+[[nodiscard]] ParsedFeed ParseFeedDocument(std::string_view utf8Document);
