@@ -1,0 +1,83 @@
+#include "retrieval/feed_store.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kNow = "2026-12-12 12:00:00";
+
+ItemFields Item(std::string title, std::string timestamp = {}, std::string link = {}) {
+    ItemFields item;
+    item.title = std::move(title);
+    item.description = "Same description";
+    item.timestamp = std::move(timestamp);
+    item.link = std::move(link);
+    return item;
+}
+
+class FeedStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = std::make_unique<TSQLiteDatabase>(m_dir.filePath("s.rdb").toStdString());
+        PrepareDatabase(*m_db);
+    }
+    /// One document's worth of storing, as the parse worker does it.
+    int Store(const std::vector<ItemFields>& items, bool downloadPage = false) {
+        BuildComparisonTable(*m_db, 1);
+        const int stored = InsertNewItems(*m_db, {1, downloadPage, kNow}, items);
+        DropComparisonTable(*m_db);
+        return stored;
+    }
+    int Count(const char* sql) { return m_db->Query(sql).IntegerField(0); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TSQLiteDatabase> m_db;
+};
+
+TEST_F(FeedStoreTest, TheSameDocumentTwiceStoresItsItemsOnce) {
+    const std::vector<ItemFields> document{Item("Dated", "2005-01-05 08:04:09"), Item("Undated")};
+    EXPECT_EQ(Store(document), 2);
+    EXPECT_EQ(Store(document), 0);
+    EXPECT_EQ(Count("SELECT items_total FROM feeds WHERE feed_id=1"), 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersaddqueue"), 2);
+    EXPECT_EQ(m_db->Query("SELECT timestamp FROM items WHERE title='Undated'").TextField(0), kNow);
+}
+
+TEST_F(FeedStoreTest, ADifferentDateOrTitleMakesANewItem) {
+    Store({Item("Story", "2005-01-05 08:04:09")});
+    EXPECT_EQ(Store({Item("Story", "2005-01-05 08:04:10")}), 1); // another date
+    EXPECT_EQ(Store({Item("Story")}), 0);                        // undated: title and text match
+    EXPECT_EQ(Store({Item("Story, updated")}), 1);               // changed title
+}
+
+TEST_F(FeedStoreTest, OnlyTheLast512ItemsAreCompared) {
+    std::vector<ItemFields> many;
+    for (int i = 0; i < 513; ++i)
+        many.push_back(Item("Item " + std::to_string(i), "2005-01-05 08:04:09"));
+    EXPECT_EQ(Store(many), 513);
+    EXPECT_EQ(Store({many.front()}), 1); // the oldest fell out of the window
+    EXPECT_EQ(Store({many.back()}), 0);
+}
+
+TEST_F(FeedStoreTest, PagesAreQueuedOnlyForItemsWithALink) {
+    Store({Item("Linked", {}, "https://example.org/a"), Item("Bare")}, /*downloadPage=*/true);
+    EXPECT_EQ(Count("SELECT count(*) FROM downloadpagequeue"), 1);
+    EXPECT_EQ(m_db->Query("SELECT page_url FROM downloadpagequeue").TextField(0),
+              "https://example.org/a");
+}
+
+TEST_F(FeedStoreTest, AChannelWithoutTitleKeepsTheFeedTitle) {
+    const std::string before = m_db->Query("SELECT title FROM feeds WHERE feed_id=1").TextField(0);
+    ChannelFields channel;
+    channel.description = "New description";
+    UpdateChannel(*m_db, 1, channel);
+    const TSQLiteTable feed = m_db->Query("SELECT title, description FROM feeds WHERE feed_id=1");
+    EXPECT_EQ(feed.TextField(0), before);
+    EXPECT_EQ(feed.TextField(1), "New description");
+}
+
+} // namespace
