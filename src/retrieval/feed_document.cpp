@@ -84,20 +84,31 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return 0;
 }
 
+/// Length of the longest start of `text` made of well-formed UTF-8 sequences.
+std::size_t ValidUtf8Length(std::string_view text) {
+    std::size_t pos = 0;
+    std::size_t length = 0;
+    while (pos < text.size() && (length = Utf8SequenceLength(text.substr(pos))) != 0)
+        pos += length;
+    return pos;
+}
+
+bool IsUtf8BeyondAscii(std::string_view text) {
+    return ValidUtf8Length(text) == text.size() &&
+           std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 /// Replaces every byte that does not belong to a well-formed UTF-8 sequence by U+FFFD.
 /// Stored texts that are not UTF-8 would decode to nothing later and, compared as empty
 /// text, would never be recognised as duplicates.
 std::string RepairUtf8(std::string text) {
     const std::string_view view = text;
-    std::size_t pos = 0;
-    std::size_t length = 0;
-    while (pos < view.size() && (length = Utf8SequenceLength(view.substr(pos))) != 0)
-        pos += length;
+    std::size_t pos = ValidUtf8Length(view);
     if (pos == view.size())
         return text; // the usual case: nothing to copy
     std::string repaired(view.substr(0, pos));
     while (pos < view.size()) {
-        length = Utf8SequenceLength(view.substr(pos));
+        const std::size_t length = Utf8SequenceLength(view.substr(pos));
         if (length == 0) {
             repaired += kReplacementCharacter;
             ++pos;
@@ -644,8 +655,12 @@ std::string DetectDocumentCharset(std::string_view document) {
     const bool declared = declaration.size() >= 5 && declaration[0] == '<' &&
                           declaration.substr(2, 3) == "xml" &&
                           declaration.find("encoding=", 5) != std::string_view::npos;
-    if (!declared)
-        return "iso-8859-1";
+    if (!declared) {
+        // Feeds that declare nothing were mostly written in ISO-8859-1. But text that is
+        // well-formed UTF-8 beyond ASCII is practically never Latin-1, and reading it as such
+        // would garble every accented letter.
+        return IsUtf8BeyondAscii(document) ? "utf-8" : "iso-8859-1";
+    }
     std::string_view name = declaration;
     name = BeforeFirst(AfterLast(name, "encoding=\""), '"');
     name = BeforeFirst(AfterLast(name, "encoding='"), '\'');

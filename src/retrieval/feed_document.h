@@ -35,8 +35,9 @@ struct ParsedFeed {
 /// and its first tag contains "encoding=", the name is what stands after the last
 /// `encoding="` of that tag up to the next `"`, then after the last `encoding='` up to the next
 /// `'` (so a double-quoted version followed by a single-quoted encoding gives "<?xml version=",
-/// a name that selects no conversion). Otherwise "iso-8859-1". A byte-order mark overrides the
-/// declaration: "utf-8", "utf-16le" or "utf-16be".
+/// a name that selects no conversion). Otherwise "iso-8859-1", or "utf-8" when the whole
+/// document is well-formed UTF-8 with at least one non-ASCII character. A byte-order mark
+/// overrides the declaration: "utf-8", "utf-16le" or "utf-16be".
 [[nodiscard]] std::string DetectDocumentCharset(std::string_view document);
 
 /// The document as UTF-8: converted from the charset DetectDocumentCharset names (by

@@ -45,6 +45,10 @@ TEST(DetectDocumentCharset, ReadsTheDeclaration) {
         {"<rss><channel/></rss>", "iso-8859-1"},
         {R"(<?xml version="1.0"?><rss/>)", "iso-8859-1"},
         {R"( <?xml version="1.0" encoding="utf-8"?><rss/>)", "iso-8859-1"},
+        // Undeclared text that can only be UTF-8 is read as such.
+        {"<rss><title>Caf\xC3\xA9</title></rss>", "utf-8"},
+        {"<?xml version=\"1.0\"?><rss><title>\xE2\x82\xAC</title></rss>", "utf-8"},
+        {"<rss><title>Caf\xE9 \xC3\xA9</title></rss>", "iso-8859-1"},
         {"", "iso-8859-1"},
         // A declaration quoted inside the content does not count.
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss><![CDATA[<?xml version=\"1.0\" "
