@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/program_info.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+/// One GET of a feed document. Every field has the value a feed check uses; tests shorten the
+/// time limits.
+struct FetchRequest {
+    std::string url;
+    /// Empty: no proxy at all, whatever the environment's proxy variables say.
+    std::string proxyHost;
+    /// 0: the port written in proxyHost, or curl's default proxy port.
+    int proxyPort = 0;
+    /// Longest wait for the next byte once the request has been sent.
+    std::chrono::milliseconds stallTimeout{15000};
+    std::chrono::milliseconds connectTimeout{30000};
+    /// Cap on the whole request, redirects included.
+    std::chrono::milliseconds totalTimeout{300000};
+    /// Cap on the body after content decoding, so a compressed bomb cannot get past it.
+    std::size_t maxBodyBytes = std::size_t{16} * 1024 * 1024;
+    std::string userAgent = program_info::kUserAgent;
+};
+
+struct FetchResult {
+    bool ok = false;
+    /// The body exactly as received (after content decoding); only filled when ok.
+    std::string body;
+    /// Short English reason when !ok, e.g. "HTTP 404", "Too many redirects", "Aborted".
+    std::string error;
+    /// Status of the last response; 0 when none arrived.
+    long httpStatus = 0;
+    /// Address of the last request, after redirects.
+    std::string effectiveUrl;
+};
+
+/// Initialises libcurl once per process. Call it before starting threads that fetch;
+/// FetchDocument calls it too, so forgetting it is harmless. Thread-safe.
+void InitialiseNetwork();
+
+/// Blocking GET of request.url on the calling thread: redirects followed (at most 10, http and
+/// https only), certificates checked, gzip and deflate accepted, no cookies, no Referer.
+/// Every status other than 2xx is a failure, as is a body cut short by the server.
+///
+/// `abort` is polled about every 50 ms while the request runs; setting it from another thread
+/// ends the request with the error "Aborted". Never throws for network or server faults.
+/// Reentrant: each call uses its own connection.
+[[nodiscard]] FetchResult FetchDocument(const FetchRequest& request,
+                                        const std::atomic<bool>& abort);
+
+struct ProxyChoice {
+    /// Empty: no proxy.
+    std::string host;
+    int port = 0;
+};
+
+/// The proxy a feed is fetched through. A feed whose default_proxy column is 1 follows the
+/// program's setting: the program proxy when useProgramProxy is on, none otherwise. Any other
+/// value means the feed's own proxy when its server text is not empty, none otherwise.
+[[nodiscard]] ProxyChoice ChooseProxy(int defaultProxyColumn, const std::string& feedProxyServer,
+                                      int feedProxyPort, bool useProgramProxy,
+                                      const std::string& programProxyHost, int programProxyPort);

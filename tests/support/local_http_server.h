@@ -1,0 +1,86 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// A plain-HTTP server on 127.0.0.1 and a free port, for tests that download. It accepts
+/// requests from construction until destruction, on threads of its own.
+///
+///     LocalHttpServer server;
+///     server.Serve("/feed.xml", rss, "application/rss+xml");
+///     server.Redirect("/old.xml", "/feed.xml", 301);
+///     fetch(server.Url("/old.xml"));
+///     EXPECT_EQ(server.RequestsFor("/feed.xml").size(), 1u);
+///
+/// Routes match the request path exactly (query excluded). A request sent to the server as a
+/// proxy carries the absolute address as its path, so `Serve("http://feeds.test/rss.xml", …)`
+/// makes it a proxy for that one address. Unknown paths answer 404. Routes may be added or
+/// replaced while the server runs.
+///
+/// The routes added here send their bytes exactly as given. A Handle() that calls
+/// Response::set_content gets httplib's own behaviour instead, which gzips text/* and
+/// application/xml bodies for clients that accept it.
+class LocalHttpServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    /// One request as it reached the server.
+    struct Exchange {
+        std::string method;
+        std::string target; // as written on the request line: "/a?b=1" or "http://host/a"
+        std::string path;   // target without the query, decoded
+        httplib::Headers headers;
+    };
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    /// 200 with the body and content type.
+    void Serve(const std::string& path, std::string body,
+               std::string contentType = "application/xml");
+    /// 200 with the body gzip-compressed and "Content-Encoding: gzip", whatever the client
+    /// asked for.
+    void ServeGzip(const std::string& path, const std::string& body,
+                   std::string contentType = "application/xml");
+    /// The status with an optional short body (text/plain).
+    void ServeStatus(const std::string& path, int status, std::string body = {});
+    /// A redirect answer with the Location header as given (relative or absolute).
+    void Redirect(const std::string& path, std::string location, int status = 302);
+    /// Anything else: headers, delays, content providers that stop early.
+    void Handle(const std::string& path, Handler handler);
+
+    [[nodiscard]] int Port() const { return m_port; }
+    /// "http://127.0.0.1:<port>" + path.
+    [[nodiscard]] std::string Url(const std::string& path) const;
+
+    /// Every request so far, oldest first.
+    [[nodiscard]] std::vector<Exchange> Requests() const;
+    [[nodiscard]] std::vector<Exchange> RequestsFor(const std::string& path) const;
+
+    /// For handlers that keep a client waiting: sleeps up to `limit`, returning early (false)
+    /// once the server is being destroyed, so a test never waits for a slow handler.
+    bool HoldFor(std::chrono::milliseconds limit);
+
+private:
+    void Dispatch(const httplib::Request& request, httplib::Response& response);
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stopRequested = false;
+    std::map<std::string, Handler> m_routes;
+    std::vector<Exchange> m_exchanges;
+};
