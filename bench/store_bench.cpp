@@ -39,7 +39,7 @@ double TimeInserts(const std::string& path, const char* journal, int rows, bool 
     QFile::remove(QString::fromStdString(path));
     TSQLiteDatabase db(path);
     PrepareDatabase(db);
-    db.Query(std::string("PRAGMA journal_mode=") + journal);
+    (void)db.Query(std::string("PRAGMA journal_mode=") + journal);
     const auto start = Clock::now();
     if (oneTransaction) {
         TransactionGuard transaction(db);

@@ -135,6 +135,13 @@ void ApplyStartupPragmas(TSQLiteDatabase& db) {
     (void)db.Query("PRAGMA journal_mode=WAL");
 }
 
+void EnsureIndexes(TSQLiteDatabase& db) {
+    db.Execute("CREATE INDEX IF NOT EXISTS items_by_feed ON items (feed_id, item_id)");
+    db.Execute("CREATE INDEX IF NOT EXISTS foldersaddqueue_by_item ON foldersaddqueue (item_id)");
+    db.Execute(
+        "CREATE INDEX IF NOT EXISTS foldersitems_by_folder ON foldersitems (folder_id, item_id)");
+}
+
 void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db) {
     const TSQLiteTable row =
         db.Query("SELECT value FROM nimbreldbinfo WHERE parameter='FOLDERS_LIST_COLUMN_3'");
@@ -152,6 +159,8 @@ void PrepareDatabase(TSQLiteDatabase& db) {
         CreateDatabase(db);
     UpgradeDatabase(db);
     EnsureFoldersColumn3Parameter(db);
+    if (db.HasTable("items") && db.HasTable("foldersaddqueue") && db.HasTable("foldersitems"))
+        EnsureIndexes(db);
     transaction.commit();
 }
 

@@ -41,3 +41,7 @@ struct TableRowCount {
 };
 /// Every table of the main schema in creation order with its number of rows.
 [[nodiscard]] std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db);
+
+/// Indexes for the lookups the workers and lists make per item (a feed's newest items, the
+/// folder queue's head, a folder's copies). They change no result, only how fast it comes.
+void EnsureIndexes(TSQLiteDatabase& db);

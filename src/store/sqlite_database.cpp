@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -127,11 +128,20 @@ TSQLiteTable::FieldKind TSQLiteTable::Kind(int column) const {
 
 // ---- TSQLiteDatabase -------------------------------------------------------------------------
 
+// The workers run the same few statements for every item; preparing each of them once saves
+// most of the cost of a small statement.
+class TSQLiteDatabase::StatementCache {
+public:
+    static constexpr std::size_t kCapacity = 64;
+    std::unordered_map<std::string, Statement> idle;
+};
+
 void TSQLiteDatabase::Closer::operator()(sqlite3* db) const noexcept {
     sqlite3_close_v2(db);
 }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& path) : m_path(path) {
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path)
+    : m_statements(std::make_unique<StatementCache>()), m_path(path) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -148,6 +158,47 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& path) : m_path(path) {
     Execute("PRAGMA SYNCHRONOUS=NORMAL;");
     Execute("PRAGMA full_column_names = 1;");
 }
+
+/// A prepared statement borrowed from the cache for one call; given back reset and unbound.
+/// A statement in use is out of the cache, so a nested use of the same text prepares anew.
+class StatementLease {
+public:
+    StatementLease(TSQLiteDatabase::StatementCache& cache, sqlite3* db, std::string_view sql,
+                   int& rc)
+        : m_cache(cache), m_key(sql) {
+        rc = SQLITE_OK;
+        if (const auto found = m_cache.idle.find(m_key); found != m_cache.idle.end()) {
+            m_statement = std::move(found->second);
+            m_cache.idle.erase(found);
+            return;
+        }
+        sqlite3_stmt* raw = nullptr;
+        rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+        m_statement.reset(raw);
+    }
+    ~StatementLease() { reset(); }
+    StatementLease(const StatementLease&) = delete;
+    StatementLease& operator=(const StatementLease&) = delete;
+
+    [[nodiscard]] sqlite3_stmt* get() const { return m_statement.get(); }
+    explicit operator bool() const { return static_cast<bool>(m_statement); }
+    /// Ends the use: the statement no longer holds a lock or an error, and goes back.
+    void reset() noexcept {
+        if (!m_statement)
+            return;
+        sqlite3_reset(m_statement.get());
+        sqlite3_clear_bindings(m_statement.get());
+        if (m_cache.idle.size() >= TSQLiteDatabase::StatementCache::kCapacity)
+            m_cache.idle.clear();
+        m_cache.idle.emplace(std::move(m_key), std::move(m_statement));
+        m_statement.reset();
+    }
+
+private:
+    TSQLiteDatabase::StatementCache& m_cache;
+    std::string m_key;
+    Statement m_statement;
+};
 
 TSQLiteDatabase::~TSQLiteDatabase() = default;
 
@@ -172,12 +223,6 @@ void TSQLiteDatabase::fail(const char* stem, std::string_view sql) {
 }
 
 namespace {
-
-Statement prepare(sqlite3* db, std::string_view sql, int& rc) {
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    return Statement(raw);
-}
 
 int bindAll(sqlite3_stmt* stmt, const SqlValue* params, std::size_t count) {
     if (static_cast<int>(count) != sqlite3_bind_parameter_count(stmt))
@@ -208,7 +253,7 @@ int bindAll(sqlite3_stmt* stmt, const SqlValue* params, std::size_t count) {
 
 void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std::size_t count) {
     int rc = SQLITE_OK;
-    Statement stmt = prepare(m_db.get(), sql, rc);
+    StatementLease stmt(*m_statements, m_db.get(), sql, rc);
     if (rc != SQLITE_OK)
         fail("Error executing SQL", sql);
     if (!stmt)
@@ -237,7 +282,7 @@ void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std:
 TSQLiteTable TSQLiteDatabase::query(std::string_view sql, const SqlValue* params,
                                     std::size_t count) {
     int rc = SQLITE_OK;
-    Statement stmt = prepare(m_db.get(), sql, rc);
+    StatementLease stmt(*m_statements, m_db.get(), sql, rc);
     if (rc != SQLITE_OK)
         fail("Error executing SQL", sql);
     if (!stmt)

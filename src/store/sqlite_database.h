@@ -129,6 +129,10 @@ private:
     void rollbackAfterFailure() noexcept;
 
     std::unique_ptr<sqlite3, Closer> m_db;
+    // Prepared statements kept for reuse; declared after m_db so they are finalised first.
+    class StatementCache;
+    std::unique_ptr<StatementCache> m_statements;
+    friend class StatementLease;
     std::string m_path;
 };
 

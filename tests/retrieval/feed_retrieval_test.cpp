@@ -1,0 +1,313 @@
+// The three workers end to end: a local server, a real database, the queues and threads.
+#include "core/language.h"
+#include "retrieval/feed_retrieval.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "subscriptions/feed_operations.h"
+#include "support/local_http_server.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string Fixture(const char* name) {
+    QFile file(QStringLiteral(NIMBREL_TEST_DATA_DIR "/feeds/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
+
+std::string Rss(const std::vector<std::string>& titles) {
+    std::string rss = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+                      "<title>Made up</title>";
+    for (const std::string& title : titles)
+        rss += "<item><title>" + title + "</title><description>About " + title +
+               "</description><link>https://example.org/" + std::to_string(rss.size()) +
+               "</link></item>";
+    return rss + "</channel></rss>";
+}
+
+struct RecordingObserver : RetrievalObserver {
+    void DownloadFailed(int feedId, const QString& reason) override { failed[feedId] = reason; }
+    void FeedChecked(int feedId, int newItems, bool usable) override {
+        checked[feedId] = usable ? newItems : -1;
+    }
+    void DownloadStatusChanged(const QString& text) override {
+        if (!text.isEmpty())
+            downloadStatuses << text;
+    }
+    std::map<int, QString> failed;
+    std::map<int, int> checked; // new items, -1 for a document that is not a feed
+    QStringList downloadStatuses;
+};
+
+class FeedRetrievalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = std::make_unique<TSQLiteDatabase>(m_dir.filePath("r.rdb").toStdString());
+        PrepareDatabase(*m_db);
+        m_db->Execute("DELETE FROM feeds"); // only the feeds a test adds
+        RetrievalSettings settings;
+        settings.stallTimeout = 300ms;
+        m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    }
+
+    int Subscribe(const std::string& path) {
+        NewFeed feed;
+        feed.xmlUrl = m_server.Url(path);
+        feed.title = path;
+        return *AddFeed(*m_db, feed);
+    }
+    void CheckAndWait(const std::vector<int>& feedIds) {
+        for (const int feedId : feedIds)
+            m_retrieval->CheckFeed(feedId);
+        m_retrieval->SetSchedulingActive(false);
+        m_retrieval->Start();
+        m_retrieval->WaitUntilIdle();
+    }
+    int Count(const char* sql, SqlParams params = {}) {
+        return m_db->Query(sql, params).IntegerField(0);
+    }
+    std::string Text(const char* sql, SqlParams params = {}) {
+        return m_db->Query(sql, params).TextField(0);
+    }
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    std::unique_ptr<TSQLiteDatabase> m_db;
+    RecordingObserver m_observer;
+    std::unique_ptr<FeedRetrieval> m_retrieval;
+};
+
+// Every charset is stored as UTF-8; a second check adds nothing; the folder worker empties its
+// queue; each feed's total equals its rows.
+TEST_F(FeedRetrievalTest, FeedsInEveryCharsetAreStoredOnceAsUtf8) {
+    const struct {
+        const char* fixture;
+        const char* title;
+    } feeds[] = {
+        {"rss_utf8.xml", "Café — UTF-8"},
+        {"rss_iso8859_1.xml", "Café Latin-1"},
+        {"rss_undeclared.xml", "Café sans déclaration"},
+        {"rss_windows1251.xml", "Новости"},
+        {"rss_koi8r.xml", "Привет"},
+        {"rss_windows1252.xml", "Price €5 “quoted”"},
+        {"atom10.xml", "Atom & Co"},
+        {"rdf_dc_date.xml", " RDF feed "},
+    };
+    std::vector<int> ids;
+    for (const auto& feed : feeds) {
+        m_server.Serve(std::string("/") + feed.fixture, Fixture(feed.fixture),
+                       "application/octet-stream");
+        ids.push_back(Subscribe(std::string("/") + feed.fixture));
+    }
+    CheckAndWait(ids);
+
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(feeds[i].fixture);
+        EXPECT_EQ(Text("SELECT title FROM feeds WHERE feed_id=?", {ids[i]}), feeds[i].title);
+        EXPECT_GT(m_observer.checked[ids[i]], 0);
+        EXPECT_EQ(Count("SELECT items_total FROM feeds WHERE feed_id=?", {ids[i]}),
+                  Count("SELECT count(*) FROM items WHERE feed_id=?", {ids[i]}));
+        EXPECT_EQ(Text("SELECT xml_source FROM feeds WHERE feed_id=?", {ids[i]}),
+                  Fixture(feeds[i].fixture)); // the document as received
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersaddqueue"), 0);
+    const int stored = Count("SELECT count(*) FROM items");
+
+    m_observer.checked.clear();
+    CheckAndWait(ids);
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), stored);
+    for (const int id : ids)
+        EXPECT_EQ(m_observer.checked[id], 0);
+}
+
+TEST_F(FeedRetrievalTest, AtomAndRdfItemsKeepTheirOwnDates) {
+    m_server.Serve("/atom.xml", Fixture("atom10.xml"));
+    m_server.Serve("/rdf.xml", Fixture("rdf_dc_date.xml"));
+    const int atom = Subscribe("/atom.xml");
+    const int rdf = Subscribe("/rdf.xml");
+    CheckAndWait({atom, rdf});
+    const std::string atomDate =
+        Text("SELECT timestamp FROM items WHERE feed_id=? ORDER BY item_id", {atom});
+    const std::string rdfDate =
+        Text("SELECT timestamp FROM items WHERE feed_id=? ORDER BY item_id", {rdf});
+    EXPECT_THAT(atomDate, ::testing::StartsWith("20"));
+    EXPECT_THAT(rdfDate, ::testing::StartsWith("2005-01-05"));
+    EXPECT_THAT(atomDate, ::testing::Not(::testing::StartsWith("2026-12")));
+}
+
+// A failed download stores nothing and leaves the feed due; the feeds after it still run.
+TEST_F(FeedRetrievalTest, FailedDownloadsChangeNothingAndTheQueueMovesOn) {
+    m_server.ServeStatus("/404.xml", 404);
+    m_server.ServeStatus("/500.xml", 500);
+    m_server.Redirect("/loop.xml", "/loop.xml", 302);
+    m_server.Handle("/stall.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            1000, "application/rss+xml",
+            [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write("<rss>", 5);
+                    return true;
+                }
+                m_server.HoldFor(10s);
+                return false;
+            });
+    });
+    m_server.Handle("/closed.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(1000, "application/rss+xml",
+                                      [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) {
+                                              sink.write("<rss>", 5);
+                                              return true;
+                                          }
+                                          return false;
+                                      });
+    });
+    m_server.Serve("/good.xml", Rss({"Fine"}));
+    m_server.Redirect("/moved.xml", "/moved-again.xml", 301);
+    m_server.Redirect("/moved-again.xml", "/good.xml", 302);
+
+    std::vector<int> broken;
+    for (const char* path : {"/404.xml", "/500.xml", "/loop.xml", "/stall.xml", "/closed.xml"})
+        broken.push_back(Subscribe(path));
+    const int good = Subscribe("/moved.xml");
+    std::vector<int> all = broken;
+    all.push_back(good);
+    CheckAndWait(all);
+
+    for (const int id : broken) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(m_observer.failed.contains(id));
+        EXPECT_EQ(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {id}),
+                  "2005-01-01 12:00:00");
+        EXPECT_TRUE(m_db->Query("SELECT xml_source FROM feeds WHERE feed_id=?", {id}).IsNull(0));
+    }
+    EXPECT_THAT(m_observer.failed[broken[0]].toStdString(), HasSubstr("404"));
+    EXPECT_EQ(m_observer.checked[good], 1);
+    EXPECT_EQ(Text("SELECT xml_source FROM feeds WHERE feed_id=?", {good}), Rss({"Fine"}));
+}
+
+// Not a feed: nothing stored, but the feed counts as checked.
+TEST_F(FeedRetrievalTest, DocumentsThatAreNotFeedsStillSetLastChecked) {
+    m_server.Serve("/broken.xml", Fixture("not_well_formed.xml"));
+    m_server.Serve("/other.xml", Fixture("other_root.xml"));
+    const int broken = Subscribe("/broken.xml");
+    const int other = Subscribe("/other.xml");
+    CheckAndWait({broken, other});
+    for (const int id : {broken, other}) {
+        EXPECT_EQ(m_observer.checked[id], -1);
+        EXPECT_NE(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {id}),
+                  "2005-01-01 12:00:00");
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 0);
+}
+
+TEST_F(FeedRetrievalTest, NewItemsAreFiledByTheRules) {
+    m_db->Execute("INSERT INTO folders (title, items_total, items_read) VALUES ('Pies', 0, 0)");
+    const int pies = static_cast<int>(m_db->LastInsertId());
+    m_db->Execute("INSERT INTO foldersrules (folder_id, keyword, scope_title, regexp) VALUES "
+                  "(?, 'apple pie', 1, 0)",
+                  {pies});
+    m_db->Execute("INSERT INTO folders (title, items_total, items_read) VALUES ('News', 0, 0)");
+    const int news = static_cast<int>(m_db->LastInsertId());
+    m_db->Execute("INSERT INTO foldersrules (folder_id, keyword, scope_title, regexp, "
+                  "regexp_case_sensitive) VALUES (?, '^Breaking', 1, 1, 1)",
+                  {news});
+    m_server.Serve("/f.xml", Rss({"Apple and cherry PIE", "pie with apple", "breaking news"}));
+    CheckAndWait({Subscribe("/f.xml")});
+
+    const auto titlesIn = [this](int folder) {
+        std::vector<std::string> titles;
+        TSQLiteTable rows = m_db->Query(
+            "SELECT title FROM foldersitems WHERE folder_id=? ORDER BY item_id", {folder});
+        for (; !rows.AtEnd(); rows.Next())
+            titles.push_back(rows.TextField(0));
+        return titles;
+    };
+    EXPECT_THAT(titlesIn(pies), ElementsAre("Apple and cherry PIE"));
+    EXPECT_THAT(titlesIn(news), ElementsAre("breaking news"));
+    EXPECT_EQ(Count("SELECT items_total FROM folders WHERE folder_id=?", {pies}), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersaddqueue"), 0);
+}
+
+TEST_F(FeedRetrievalTest, QueueMembershipIsExclusive) {
+    m_db->Execute(
+        "INSERT INTO feeds (feed_id, group_id, title, check_every) VALUES (1, 1, 'b', 60), "
+        "(2, 1, 'a', 60), (3, 1, 'c', 60)");
+    EXPECT_TRUE(m_retrieval->EnqueueParse(3));
+    EXPECT_FALSE(m_retrieval->EnqueueDownload(3)); // waiting to be parsed
+    m_retrieval->CheckAllFeeds();
+    m_retrieval->CheckAllFeeds();
+    EXPECT_THAT(m_retrieval->DownloadQueue().Snapshot(), ElementsAre(1, 2));
+    EXPECT_TRUE(m_retrieval->IsSchedulingActive());
+}
+
+TEST_F(FeedRetrievalTest, PauseLetsNoDownloadStartUntilResumed) {
+    m_server.Serve("/f.xml", Rss({"One"}));
+    const int feed = Subscribe("/f.xml");
+    m_retrieval->PauseChecking();
+    EXPECT_FALSE(m_retrieval->IsSchedulingActive());
+    m_retrieval->CheckFeed(feed);
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->Start();
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    EXPECT_THAT(m_server.Requests(), IsEmpty());
+    EXPECT_THAT(m_retrieval->DownloadQueue().Snapshot(), ElementsAre(feed));
+
+    m_retrieval->ResumeChecking();
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->WaitUntilIdle();
+    EXPECT_EQ(m_observer.checked[feed], 1);
+}
+
+TEST_F(FeedRetrievalTest, SkipAbandonsTheRunningDownloadAndMarksTheFeedChecked) {
+    m_server.Handle("/slow.xml", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.HoldFor(10s);
+        response.set_content(Rss({"Late"}), "application/rss+xml");
+    });
+    RetrievalSettings patient;
+    patient.stallTimeout = 20s;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, patient);
+    const int feed = Subscribe("/slow.xml");
+    m_retrieval->CheckFeed(feed);
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->Start();
+    while (m_server.Requests().empty()) // the worker needs the main thread to get going
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const auto started = std::chrono::steady_clock::now();
+    m_retrieval->SkipCurrent();
+    m_retrieval->WaitUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(m_observer.failed.contains(feed));
+    EXPECT_NE(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {feed}),
+              "2005-01-01 12:00:00");
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 0);
+}
+
+TEST_F(FeedRetrievalTest, StatusTextNamesQueueLengthTitleAndAddress) {
+    m_server.Serve("/a.xml", Rss({"A"}));
+    m_server.Serve("/b.xml", Rss({"B"}));
+    m_server.Serve("/c.xml", Rss({"C"}));
+    CheckAndWait({Subscribe("/a.xml"), Subscribe("/b.xml"), Subscribe("/c.xml")});
+    ASSERT_FALSE(m_observer.downloadStatuses.isEmpty());
+    const QString url = QString::fromStdString(m_server.Url("/a.xml"));
+    EXPECT_EQ(m_observer.downloadStatuses.front(),
+              translate("LNG_DownloadXMLThread_Downloading").arg("3", "/a.xml", url));
+}
+
+} // namespace
