@@ -1,0 +1,40 @@
+#include "core/language.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// Widget tests run in a profile of their own: settings, autostart entry, data and the
+// single-instance lock all land in a temporary home, never in the user's.
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char* folder : {"config", "data", "runtime", "cache"})
+        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner);
+    // The browser engine's sandbox cannot run as root, and a virtual display has no GPU.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BIN_DIR), QStringLiteral("ENU"))) {
+        std::fprintf(stderr, "%s\n", kLanguageLibraryMissing);
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
