@@ -69,10 +69,7 @@ RetrievalSettings SettingsFor(const CommandLine& line, const CheckArguments& arg
     const ProgramSettings program = ReadSettings(*store, std::nullopt, SettingsAccess::ReadOnly);
     if (!LoadLanguageLibrary(QCoreApplication::applicationDirPath(), program.interfaceLanguage))
         throw std::runtime_error(kLanguageLibraryMissing);
-    RetrievalSettings settings;
-    settings.useProgramProxy = program.useProgramProxy;
-    settings.proxyHost = program.proxyHost;
-    settings.proxyPort = program.proxyPort;
+    RetrievalSettings settings = RetrievalSettingsFrom(program);
     // A terminal plays no sounds.
     settings.playNewItemSound = false;
     if (arguments.timeoutSeconds)

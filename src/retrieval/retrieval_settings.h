@@ -15,3 +15,8 @@ struct RetrievalSettings {
     /// A transfer that receives nothing for this long fails.
     std::chrono::milliseconds stallTimeout{15000};
 };
+
+struct ProgramSettings;
+
+/// The worker settings among the program's settings.
+[[nodiscard]] RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program);

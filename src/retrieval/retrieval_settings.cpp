@@ -1,0 +1,13 @@
+#include "retrieval/retrieval_settings.h"
+
+#include "core/settings.h"
+
+RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
+    RetrievalSettings settings;
+    settings.useProgramProxy = program.useProgramProxy;
+    settings.proxyHost = program.proxyHost;
+    settings.proxyPort = program.proxyPort;
+    settings.playNewItemSound = program.playNewItemSound;
+    settings.newItemSoundFile = program.newItemSoundPath;
+    return settings;
+}
