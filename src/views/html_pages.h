@@ -1,0 +1,128 @@
+#pragma once
+
+#include "store/sqlite_database.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The reading pages are built by plain text replacement from the templates below and shown as
+// documents in the embedded browsers. Nothing is escaped: feed markup is inserted as markup, so
+// the browsers must show these pages with scripts, plugins and local-file access off and with
+// every navigation decided by the program. Everything here is reentrant and runs without a
+// screen; the functions that take a database use it from the calling thread only.
+
+/// A link made of this prefix and an item id asks for that item to be added to the links list.
+inline constexpr char kInternalLinkPrefix[] = "nimbrel://nimbrel/links_to_open?";
+
+/// Shown in an item browser while no item is selected.
+inline constexpr char kNoMessagePage[] =
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}</style></head><body><p>No message loaded</p></body></html>)html";
+
+/// Shown in the newspaper browser while no feed is selected.
+inline constexpr char kNoNewspaperPage[] =
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}</style></head><body><p>No newspaper loaded</p></body></html>)html";
+
+inline constexpr char kItemPageTemplate[] =
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.item_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.datetime {font-size: 8pt; }.author {font-size: 8pt; }.link {font-size: 10pt;}a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}</style></head><body><p class=item_title>%%%ITEM_TITLE%%%</p><p class=datetime><b>Published:</b> %%%DATETIME%%%, <b>author:</b> %%%AUTHOR%%%</p>%%%DESCRIPTION%%%<br><p class=link><b>Details:</b> <a href="%%%LINK%%%">%%%LINK%%%</a><br> <a href="%%%LINK%%%">[open in separate window]</a><br> <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><p class=link><b>Comment this:</b> <a href="%%%COMMENTS%%%">%%%COMMENTS_TEXT%%%</a><br><a href="%%%COMMENTS%%%">[open in separate window]</a></p><p class=link><b>Source:</b> <a href="%%%SOURCE_URL%%%">%%%SOURCE_TEXT%%%</a><br><a href="%%%SOURCE_URL%%%">[open in separate window]</a></p></body></html>)html";
+
+inline constexpr char kNewspaperTemplate[] =
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.feed_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.feed_copyright {font-size: 8pt; }.item_title {font-family: Verdana, Tahoma, Arial; font-size: 13pt; font-weight:bold;}.item_author {font-size: 8pt; }a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}</style></head><body><p class=feed_title><a href="%%%LINK%%%">%%%TITLE%%%</a></p>%%%DESCRIPTION%%%<br><hr width=90% align=center size=1>%%%ITEMS%%%<p class=feed_copyright>%%%COPYRIGHT%%%</p></body></html>)html";
+
+/// Repeated once per item in place of the newspaper's item placeholder.
+inline constexpr char kNewspaperItemTemplate[] =
+    R"html(<p class=item_title><a href="%%%ITEM_LINK%%%">%%%ITEM_TITLE%%%</a></p><p class=item_author><b>By</b> %%%ITEM_AUTHOR%%%, <b>published</b> %%%TIMESTAMP%%%</p>%%%ITEM_DESCRIPTION%%%<p style="padding-top: 1px; padding-bottom: 1px; spacing: 0px; font-size: 10px;">[<a href="%%%ITEM_LINK%%%">open in separate window</a>] <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><hr width=90% align=center size=1>)html";
+
+/// The newspaper shows at most this many of the feed's newest matching items.
+inline constexpr int kNewspaperItemLimit = 256;
+/// Newspapers of more items than this report their progress.
+inline constexpr int kNewspaperProgressThreshold = 32;
+/// Progress is reported after every this many items.
+inline constexpr int kNewspaperProgressStep = 16;
+
+/// No page grows beyond this many characters. Values are substituted into the text built so
+/// far, so a feed whose texts repeat placeholder names could otherwise multiply the page's size
+/// until memory runs out; past the cap, the surplus occurrences are left empty.
+inline constexpr qsizetype kMaxPageCharacters = qsizetype{32} * 1024 * 1024;
+
+/// The stored texts of one item that its page shows, as UTF-8 bytes straight from the
+/// database. The same columns exist for items, folder copies and news-bin copies.
+struct ItemPageSource {
+    std::string timestamp;
+    std::string title;
+    std::string link;
+    std::string description;
+    std::string author;
+    std::string comments;
+    std::string sourceText;
+    std::string sourceUrl;
+};
+
+/// Fills the item page template from `item`. With `itemId` the "[add to link list]" link names
+/// that item; without it (folder and news-bin copies) its placeholder stays in the page.
+/// The description is inserted raw, every other text decoded and passed through
+/// `CleanForDisplay`, the date shown as the item list shows it (`ItemDisplayDate`, with `now`
+/// for a timestamp that is no date). Empty comments or source address give "about:blank" links
+/// and "Not available" as their text. Placeholders are replaced one after the other, each
+/// everywhere in the text built so far, so a value holding a later placeholder's name gets that
+/// value too.
+[[nodiscard]] QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId,
+                                    const QDateTime& now, const QLocale& locale = QLocale());
+
+/// The item page of an `items` row; empty when there is no such item.
+[[nodiscard]] std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId,
+                                                    const QDateTime& now,
+                                                    const QLocale& locale = QLocale());
+
+/// Called with the number of items built and the number to build; see `RenderFeedNewspaper`.
+using NewspaperProgress = std::function<void(int done, int total)>;
+
+/// The newspaper of a feed: its header, its newest items that pass the feed's own newspaper
+/// filter (`feed_newspaper_filter` as an item filter index counted back from `now`, whatever
+/// the item list shows), at most `kNewspaperItemLimit` of them newest first, and its copyright
+/// line. When more than `kNewspaperProgressThreshold` items are built, `progress` (when set) is
+/// called with (0, total) before the first, after every `kNewspaperProgressStep` items and
+/// after the last; a caller with a screen shows its progress window and lets events through
+/// there. Empty when there is no such feed.
+[[nodiscard]] std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId,
+                                                         const QDateTime& now,
+                                                         const QLocale& locale = QLocale(),
+                                                         const NewspaperProgress& progress = {});
+
+/// What becomes of a navigation a reading page asked for once the program has refused it.
+enum class NavigationAction {
+    /// An internal link: add the item to the links list.
+    AddToLinks,
+    /// Hand the address to `OpenInBrowser`, which decides whether it may leave.
+    OpenExternally,
+    /// Nothing: "about:blank", or an internal link that names no item id.
+    Ignore,
+};
+
+struct NavigationDecision {
+    NavigationAction action = NavigationAction::Ignore;
+    /// The item of an `AddToLinks` decision, 0 otherwise.
+    int itemId = 0;
+
+    friend bool operator==(const NavigationDecision&, const NavigationDecision&) = default;
+};
+
+/// Decides a link from the Feeds page's item or newspaper browser. An internal link is only
+/// taken when everything after the prefix is a decimal item id that fits an int; any other
+/// text there (a sign, blanks, a fragment, trailing characters) adds nothing and opens nothing.
+[[nodiscard]] NavigationDecision DecideNavigation(const QUrl& url);
+
+/// Whether an address may be handed to the desktop's default handler: http, https and ftp with
+/// a host, and mailto with an address. Every other scheme (file, javascript, data, about, the
+/// program's own) stays inside the program.
+[[nodiscard]] bool IsExternallyOpenable(const QUrl& url);
+
+/// Adds the item's title and link, decoded from UTF-8 without display cleanup, as a checked row
+/// of the links list. Adding the same item again adds another row. Returns the new link id, or
+/// nothing (and adds nothing) when the item does not exist.
+std::optional<int> AddItemToLinks(TSQLiteDatabase& db, int itemId);

@@ -1,0 +1,334 @@
+#include "retrieval/date_helpers.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "views/html_pages.h"
+#include "views/item_list_query.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 12), QTime(12, 0));
+const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
+
+struct StoredItem {
+    int feedId = 1;
+    std::string timestamp = "2026-12-10 08:04:09";
+    std::string title = "Title";
+    std::string link = "http://example.com/story";
+    std::string description = "<p>Story</p>";
+    std::string author = "Ann";
+    std::string comments;
+    std::string sourceText;
+    std::string sourceUrl;
+    int read = 0;
+};
+
+class HtmlPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = std::make_unique<TSQLiteDatabase>(m_dir.filePath("s.rdb").toStdString());
+        PrepareDatabase(*m_db);
+    }
+
+    int Insert(const StoredItem& item) {
+        m_db->Execute("INSERT INTO items (feed_id, timestamp, title, link, description, author, "
+                      "category, comments, source_text, source_url, read) "
+                      "VALUES (?,?,?,?,?,?,'cat',?,?,?,?)",
+                      {item.feedId, item.timestamp, item.title, item.link, item.description,
+                       item.author, item.comments, item.sourceText, item.sourceUrl, item.read});
+        return static_cast<int>(m_db->LastInsertId());
+    }
+
+    QString ItemPage(const StoredItem& item) {
+        const std::optional<QString> page = RenderItemPage(*m_db, Insert(item), kNow, kLocale);
+        EXPECT_TRUE(page.has_value());
+        return page.value_or(QString());
+    }
+
+    void SetNewspaper(int feedId, int filter) {
+        m_db->Execute("UPDATE feeds SET title=?, description=?, link=?, copyright=?, "
+                      "feed_newspaper_filter=?, items_filter=0 WHERE feed_id=?",
+                      {"Caf&#233; news", "<b class=x>Daily", "http://cafe.example/",
+                       "(c) Caf&#233;", filter, feedId});
+    }
+
+    int Count(const char* sql) { return m_db->Query(sql).IntegerField(0); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TSQLiteDatabase> m_db;
+};
+
+QString Date(const std::string& timestamp) {
+    return ItemDisplayDate(QString::fromStdString(timestamp), kNow, kLocale);
+}
+
+TEST_F(HtmlPagesTest, ItemPagePutsEveryValueInItsPlace) {
+    StoredItem item;
+    item.title = "Caf&#233; <b class=x>opens";
+    item.description = "<p>Caf&#233; <b class=x>bold</b></p>";
+    item.author = "Ann &#38; Bob";
+    item.comments = "http://example.com/comments";
+    item.sourceText = "The Source";
+    item.sourceUrl = "http://source.example/";
+    const int id = Insert(item);
+    const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
+    const QString idText = QString::number(id);
+
+    // Cleaned values lose numeric references and the listed tags; the description stays raw.
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<p class=item_title>Café opens</p><p class=datetime>"
+                       "<b>Published:</b> ") +
+        Date(item.timestamp) +
+        QStringLiteral(", <b>author:</b> Ann & Bob</p><p>Caf&#233; <b class=x>bold</b>"
+                       "</p><br><p class=link><b>Details:</b> "
+                       "<a href=\"http://example.com/story\">http://example.com/story</a>"
+                       "<br> <a href=\"http://example.com/story\">[open in separate "
+                       "window]</a><br> <a href=\"nimbrel://nimbrel/links_to_open?") +
+        idText + QStringLiteral("\">[add to link list]</a></p>")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(
+        u"<b>Comment this:</b> <a href=\"http://example.com/comments\">http://example.com/"
+        u"comments</a><br><a href=\"http://example.com/comments\">[open in separate window]</a>"));
+    EXPECT_TRUE(page.contains(u"<b>Source:</b> <a href=\"http://source.example/\">The Source</a>"
+                              u"<br><a href=\"http://source.example/\">[open in separate "
+                              u"window]</a></p></body></html>"));
+    EXPECT_FALSE(page.contains(u"%%%"));
+    EXPECT_TRUE(page.startsWith(u"<html><head><meta http-equiv=\"Content-type\""));
+
+    EXPECT_FALSE(RenderItemPage(*m_db, id + 1, kNow, kLocale).has_value());
+}
+
+TEST_F(HtmlPagesTest, MissingCommentsAndSourceFallBack) {
+    struct Case {
+        const char* name;
+        std::string comments, sourceText, sourceUrl;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"no comments", "", "", "",
+         u"<b>Comment this:</b> <a href=\"about:blank\">Not available</a><br>"
+         u"<a href=\"about:blank\">[open in separate window]</a>"},
+        {"no source", "", "", "",
+         u"<b>Source:</b> <a href=\"about:blank\">Not available</a><br>"
+         u"<a href=\"about:blank\">[open in separate window]</a>"},
+        {"source text without address", "", "Orphan text", "",
+         u"<b>Source:</b> <a href=\"about:blank\">Not available</a>"},
+        {"source address without text", "", "", "http://s.example/",
+         u"<b>Source:</b> <a href=\"http://s.example/\"></a><br>"},
+        {"comments that clean to nothing", "<b >", "", "",
+         u"<a href=\"about:blank\">Not available</a>"},
+    };
+    for (const Case& c : cases) {
+        StoredItem item;
+        item.comments = c.comments;
+        item.sourceText = c.sourceText;
+        item.sourceUrl = c.sourceUrl;
+        const QString page = ItemPage(item);
+        EXPECT_TRUE(page.contains(QString::fromUtf16(c.expected))) << c.name << "\n"
+                                                                   << page.toStdString();
+    }
+}
+
+TEST_F(HtmlPagesTest, ValuesHoldingLaterPlaceholderNamesAreFilledToo) {
+    // Each placeholder is replaced in the text built so far, in a fixed order.
+    StoredItem item;
+    item.title = "Title by %%%AUTHOR%%%";
+    item.author = "Ann, not %%%ITEM_TITLE%%%";
+    item.description = "<p>Read at %%%LINK%%% (item %%%ITEM_ID%%%)</p>";
+    const int id = Insert(item);
+    const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
+
+    EXPECT_TRUE(page.contains(u"<p class=item_title>Title by Ann, not %%%ITEM_TITLE%%%</p>"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<p>Read at http://example.com/story (item ") +
+                              QString::number(id) + QStringLiteral(")</p>")));
+
+    // Folder and news-bin copies leave the item id alone, also where a value brought it in.
+    ItemPageSource copy;
+    copy.timestamp = item.timestamp;
+    copy.link = "http://example.com/copy";
+    copy.description = item.description;
+    const QString copyPage = BuildItemPage(copy, std::nullopt, kNow, kLocale);
+    EXPECT_TRUE(copyPage.contains(u"<p>Read at http://example.com/copy (item %%%ITEM_ID%%%)</p>"));
+    EXPECT_TRUE(copyPage.contains(u"links_to_open?%%%ITEM_ID%%%\">[add to link list]"));
+}
+
+TEST_F(HtmlPagesTest, RepeatedPlaceholdersCannotBlowUpThePage) {
+    StoredItem item;
+    item.description.clear();
+    for (int i = 0; i < 100'000; ++i)
+        item.description += "%%%LINK%%%";
+    item.link = "http://example.com/" + std::string(2000, 'a'); // uncapped: 200 M characters
+    const QString page = ItemPage(item);
+    EXPECT_LE(page.size(), kMaxPageCharacters);
+    EXPECT_TRUE(page.endsWith(u"</body></html>"));
+    EXPECT_FALSE(page.contains(u"%%%"));
+}
+
+TEST_F(HtmlPagesTest, NewspaperShowsThe256NewestItemsNewestFirst) {
+    SetNewspaper(2, 0);
+    {
+        TransactionGuard transaction(*m_db);
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0, 30));
+        // Inserted out of order, so the page's order comes from the timestamps.
+        for (int i = 0; i < 300; ++i) {
+            const int minute = (i * 7) % 300;
+            StoredItem item;
+            item.feedId = 2;
+            item.timestamp = FormatTimestamp(start.addSecs(60 * minute)).toStdString();
+            item.title = "Item " + std::to_string(minute);
+            Insert(item);
+        }
+        StoredItem other;
+        other.feedId = 3;
+        other.timestamp = "2030-01-01 00:00:00";
+        other.title = "Other feed";
+        Insert(other);
+        transaction.commit();
+    }
+    std::vector<std::pair<int, int>> calls;
+    const QString page = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, [&](int done, int total) {
+                             calls.emplace_back(done, total);
+                         }).value();
+
+    EXPECT_EQ(page.count(u"<p class=item_title>"), 256);
+    EXPECT_FALSE(page.contains(u">Other feed<"));
+    const qsizetype newest = page.indexOf(u">Item 299</a>");
+    const qsizetype next = page.indexOf(u">Item 298</a>");
+    const qsizetype last = page.indexOf(u">Item 44</a>");
+    EXPECT_TRUE(newest >= 0 && newest < next && next < last)
+        << newest << " " << next << " " << last;
+    EXPECT_FALSE(page.contains(u">Item 43</a>"));
+
+    std::vector<std::pair<int, int>> expected{{0, 256}};
+    for (int done = 16; done <= 256; done += 16)
+        expected.emplace_back(done, 256);
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
+    SetNewspaper(2, static_cast<int>(ItemFilter::Unread));
+    StoredItem read;
+    read.feedId = 2;
+    read.title = "Already read";
+    read.read = 1;
+    Insert(read);
+
+    int progressCalls = 0;
+    const auto countCalls = [&](int, int) {
+        ++progressCalls;
+    };
+    const QString empty = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
+    EXPECT_TRUE(empty.contains(u"<p class=feed_title><a href=\"http://cafe.example/\">Café news"
+                               u"</a></p>Daily<br><hr width=90% align=center size=1>"
+                               u"<p class=feed_copyright>(c) Café</p></body></html>"))
+        << empty.toStdString();
+
+    StoredItem unread;
+    unread.feedId = 2;
+    unread.title = "Caf&#233; <b class=x>fresh";
+    unread.author = "Ann";
+    unread.description = "<p>Raw &#233; by %%%ITEM_AUTHOR%%%</p>";
+    const int id = Insert(unread);
+    const QString page = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<hr width=90% align=center size=1><p class=item_title><a "
+                       "href=\"http://example.com/story\">Café fresh</a></p><p "
+                       "class=item_author><b>By</b> Ann, <b>published</b> ") +
+        Date(unread.timestamp) +
+        QStringLiteral(
+            "</p><p>Raw &#233; by Ann</p><p style=\"padding-top: 1px; padding-bottom: 1px; "
+            "spacing: "
+            "0px; font-size: 10px;\">[<a href=\"http://example.com/story\">open in separate "
+            "window</a>] <a href=\"nimbrel://nimbrel/links_to_open?") +
+        QString::number(id) +
+        QStringLiteral("\">[add to link list]</a></p><hr width=90% align=center size=1><p "
+                       "class=feed_copyright>")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(u"Already read"));
+    EXPECT_EQ(progressCalls, 0); // 32 items or fewer show no progress
+
+    EXPECT_FALSE(RenderFeedNewspaper(*m_db, 999, kNow, kLocale).has_value());
+}
+
+TEST(NavigationTest, DecidesEachKindOfAddress) {
+    struct Case {
+        const char* url;
+        NavigationDecision expected;
+    };
+    using enum NavigationAction;
+    const Case cases[] = {
+        {"nimbrel://nimbrel/links_to_open?42", {AddToLinks, 42}},
+        {"nimbrel://nimbrel/links_to_open?2147483647", {AddToLinks, 2147483647}},
+        {"nimbrel://nimbrel/links_to_open?42abc", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?42#top", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?-1", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?2147483648", {Ignore, 0}},
+        {"nimbrel://nimbrel/elsewhere?42", {OpenExternally, 0}},
+        {"about:blank", {Ignore, 0}},
+        {"http://example.com/story", {OpenExternally, 0}},
+        {"https://example.com/?a=nimbrel://nimbrel/links_to_open?1", {OpenExternally, 0}},
+        {"javascript:alert(1)", {OpenExternally, 0}},
+        {"file:///etc/passwd", {OpenExternally, 0}},
+        {"data:text/html,<script>alert(1)</script>", {OpenExternally, 0}},
+        {"mailto:someone@example.com", {OpenExternally, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideNavigation(QUrl(QString::fromUtf8(c.url))), c.expected) << c.url;
+}
+
+TEST(NavigationTest, OnlyWebAndMailAddressesLeaveTheProgram) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/", true},
+        {"HTTPS://Example.com/a?b=c", true},
+        {"ftp://ftp.example.com/file.txt", true},
+        {"mailto:someone@example.com", true},
+        {"http:relative", false},
+        {"mailto:", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,hi", false},
+        {"about:blank", false},
+        {"nimbrel://nimbrel/links_to_open?1", false},
+        {"smb://host/share", false},
+        {"relative/page.html", false},
+        {"", false},
+    };
+    for (const auto& [url, openable] : cases)
+        EXPECT_EQ(IsExternallyOpenable(QUrl(QString::fromUtf8(url))), openable) << url;
+}
+
+TEST_F(HtmlPagesTest, AddingAnItemToLinksAddsACheckedRowEachTime) {
+    StoredItem item;
+    item.title = "Caf&#233; <b class=x>story";
+    item.link = "http://example.com/?a=1&amp;b=2";
+    const int id = Insert(item);
+
+    const std::optional<int> first = AddItemToLinks(*m_db, id);
+    const std::optional<int> second = AddItemToLinks(*m_db, id);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    TSQLiteTable rows =
+        m_db->Query("SELECT link_title, link_url, link_selected FROM linkstoopen ORDER BY link_id");
+    ASSERT_EQ(rows.RowCount(), 2);
+    for (; !rows.AtEnd(); rows.Next()) {
+        // Stored as the item holds them; the links list cleans them for display.
+        EXPECT_EQ(rows.TextField(0), item.title);
+        EXPECT_EQ(rows.TextField(1), item.link);
+        EXPECT_EQ(rows.IntegerField(2), 1);
+    }
+
+    EXPECT_FALSE(AddItemToLinks(*m_db, id + 1).has_value());
+    EXPECT_EQ(Count("SELECT count(*) FROM linkstoopen"), 2);
+}
+
+} // namespace
