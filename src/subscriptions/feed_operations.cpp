@@ -1,5 +1,7 @@
 #include "subscriptions/feed_operations.h"
 
+#include "core/language.h"
+#include "retrieval/text_helpers.h"
 #include "store/sqlite_database.h"
 
 std::optional<int> FeedIdByAddress(TSQLiteDatabase& db, const std::string& xmlUrl) {
@@ -12,6 +14,13 @@ std::optional<int> FeedIdByAddress(TSQLiteDatabase& db, const std::string& xmlUr
 int GroupIdByTitle(TSQLiteDatabase& db, const std::string& title) {
     const TSQLiteTable row = db.Query("SELECT group_id FROM groups WHERE group_title=?", {title});
     return row.RowCount() == 0 ? 0 : row.IntegerField(0);
+}
+
+QString GroupTitleById(TSQLiteDatabase& db, int groupId) {
+    if (groupId == 0)
+        return translate("LNG_ALL_FEEDS_GROUP");
+    const TSQLiteTable row = db.Query("SELECT group_title FROM groups WHERE group_id=?", {groupId});
+    return row.RowCount() == 0 ? QString() : DecodeUtf8(row.TextField(0));
 }
 
 std::optional<int> AddFeed(TSQLiteDatabase& db, const NewFeed& feed) {

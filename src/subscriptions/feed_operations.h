@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -27,6 +29,10 @@ struct NewFeed {
 
 /// The id of the group with exactly this title, 0 (all feeds) when there is none.
 [[nodiscard]] int GroupIdByTitle(TSQLiteDatabase& db, const std::string& title);
+
+/// The title of a group decoded from UTF-8: for 0 the all-feeds entry's interface text, for an
+/// id that names no group the empty text.
+[[nodiscard]] QString GroupTitleById(TSQLiteDatabase& db, int groupId);
 
 /// Inserts the subscription with the starting values every new feed gets; dated in 2005 so
 /// the scheduler finds it due at its next pass. Returns the new feed id, or nothing when the

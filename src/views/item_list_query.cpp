@@ -1,0 +1,223 @@
+#include "views/item_list_query.h"
+
+#include "core/language.h"
+#include "retrieval/date_helpers.h"
+#include "retrieval/text_helpers.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kFilterTextKeys[kItemFilterCount] = {
+    "LNG_MainForm_ItemFilter_All",       "LNG_MainForm_ItemFilter_Unread",
+    "LNG_MainForm_ItemFilter_Today",     "LNG_MainForm_ItemFilter_Yesterday",
+    "LNG_MainForm_ItemFilter_Last24hrs", "LNG_MainForm_ItemFilter_ThisWeek",
+    "LNG_MainForm_ItemFilter_LastWeek",  "LNG_MainForm_ItemFilter_ThisMonth",
+    "LNG_MainForm_ItemFilter_LastMonth", "LNG_MainForm_ItemFilter_ThisYear",
+    "LNG_MainForm_ItemFilter_LastYear"};
+
+// Indexed by the absolute sort code minus one; ascending first.
+constexpr const char* kSortClauses[4][2] = {
+    {"ORDER BY read, timestamp DESC ", "ORDER BY read DESC, timestamp DESC "},
+    {"ORDER BY timestamp ", "ORDER BY timestamp DESC "},
+    {"ORDER BY author, timestamp DESC ", "ORDER BY author DESC, timestamp DESC "},
+    {"ORDER BY title, timestamp DESC ", "ORDER BY title DESC, timestamp DESC "}};
+
+constexpr int kSortableColumns = 4;
+
+constexpr const char* kItemListSelect =
+    "SELECT item_id, timestamp, title, author, item_color, read FROM items WHERE feed_id=? ";
+
+constexpr const char* kSaveColumnWidths = "UPDATE feeds SET column_1_width=?, column_2_width=?, "
+                                          "column_3_width=? WHERE feed_id=?";
+
+// Stored timestamps are clock times without a zone, so "n days back" is taken on the clock
+// fields alone, as calendar days at the same clock time: in UTC no day is 23 or 25 hours long
+// and no clock time is skipped.
+QString stampDaysBack(const QDateTime& now, int days) {
+    return FormatTimestamp(QDateTime(now.date().addDays(-days), now.time(), Qt::UTC));
+}
+
+QString dayDaysBack(const QDateTime& now, int days) {
+    return stampDaysBack(now, days).left(10);
+}
+
+QString midnightDaysBack(const QDateTime& now, int days) {
+    return dayDaysBack(now, days) + QStringLiteral(" 00:00:00");
+}
+
+SqlClause onOrAfter(const QString& bound) {
+    return {" AND timestamp>=? ", {bound}};
+}
+
+SqlClause onDay(const QString& day) {
+    return {" AND timestamp LIKE ? ", {day + QLatin1Char('%')}};
+}
+
+// The locale's long time names the zone; a stored clock time has none to name.
+QString longTimeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        result += c;
+    }
+    return result.simplified();
+}
+
+} // namespace
+
+const char* ItemFilterTextKey(int filterIndex) {
+    return filterIndex >= 0 && filterIndex < kItemFilterCount ? kFilterTextKeys[filterIndex]
+                                                              : nullptr;
+}
+
+SqlClause ItemFilterClause(int filterIndex, const QDateTime& now) {
+    switch (static_cast<ItemFilter>(filterIndex)) {
+    case ItemFilter::All:
+        break;
+    case ItemFilter::Unread:
+        return {" AND read=0 ", {}};
+    case ItemFilter::Today:
+        return onDay(dayDaysBack(now, 0));
+    case ItemFilter::Yesterday:
+        return onDay(dayDaysBack(now, 1));
+    case ItemFilter::Last24Hours:
+        return onOrAfter(stampDaysBack(now, 1));
+    case ItemFilter::ThisWeek:
+        return onOrAfter(midnightDaysBack(now, now.date().dayOfWeek() - 1));
+    case ItemFilter::LastWeek:
+        return onOrAfter(stampDaysBack(now, 7));
+    case ItemFilter::ThisMonth:
+        return onOrAfter(midnightDaysBack(now, now.date().day() - 1));
+    case ItemFilter::LastMonth:
+        return onOrAfter(stampDaysBack(now, 30));
+    case ItemFilter::ThisYear:
+        return onOrAfter(midnightDaysBack(now, now.date().dayOfYear() - 1));
+    case ItemFilter::LastYear:
+        return onOrAfter(stampDaysBack(now, 365));
+    }
+    return {};
+}
+
+const char* ItemSortClause(int sortCode) {
+    if (sortCode == 0 || sortCode < -kSortableColumns || sortCode > kSortableColumns)
+        return "";
+    return kSortClauses[std::abs(sortCode) - 1][sortCode > 0 ? 0 : 1];
+}
+
+std::optional<SortMarker> SortMarkerOf(int sortCode) {
+    if (*ItemSortClause(sortCode) == '\0')
+        return std::nullopt;
+    return SortMarker{std::abs(sortCode) - 1,
+                      sortCode > 0 ? ItemIcon::SortAscending : ItemIcon::SortDescending};
+}
+
+std::optional<int> SortCodeAfterClick(int currentCode, int column) {
+    if (column < 0 || column >= kSortableColumns)
+        return std::nullopt;
+    const int columnCode = column + 1;
+    return std::abs(currentCode) == columnCode ? -currentCode : columnCode;
+}
+
+SqlClause BuildItemQuery(int feedId, int filterIndex, int sortCode, const QDateTime& now) {
+    SqlClause filter = ItemFilterClause(filterIndex, now);
+    SqlClause query{kItemListSelect, {feedId}};
+    query.text.append(filter.text).append(ItemSortClause(sortCode));
+    query.params.insert(query.params.end(), filter.params.begin(), filter.params.end());
+    return query;
+}
+
+std::vector<ItemRow> ReadItemRows(TSQLiteDatabase& db, int feedId, int filterIndex, int sortCode,
+                                  const QDateTime& now) {
+    const SqlClause query = BuildItemQuery(feedId, filterIndex, sortCode, now);
+    TSQLiteTable items = db.Query(query.text, query.params);
+    std::vector<ItemRow> rows;
+    rows.reserve(static_cast<std::size_t>(items.RowCount()));
+    for (; !items.AtEnd(); items.Next()) {
+        rows.push_back({items.IntegerField(0), DecodeUtf8(items.TextField(1)),
+                        CleanForDisplay(DecodeUtf8(items.TextField(2))),
+                        CleanForDisplay(DecodeUtf8(items.TextField(3))), items.IntegerField(4),
+                        items.IntegerField(5)});
+    }
+    return rows;
+}
+
+int RowToSelect(const std::vector<ItemRow>& rows, int itemsPos) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].itemId == itemsPos)
+            return static_cast<int>(i);
+    }
+    return rows.empty() ? -1 : 0;
+}
+
+QString ItemDisplayDate(const QString& timestamp, const QDateTime& now, const QLocale& locale) {
+    const QDateTime moment = ParseTimestamp(timestamp, now);
+    QString text = locale.toString(moment.date(), QLocale::ShortFormat);
+    if (moment.time() != QTime(0, 0))
+        text +=
+            QLatin1Char(' ') + locale.toString(moment.time(), longTimeFormatWithoutZone(locale));
+    return text;
+}
+
+ItemColorRgb ItemColorComponents(int color) {
+    return {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
+}
+
+FeedHeader NoFeedSelectedHeader() {
+    const QString blank(QLatin1Char(' '));
+    return {translate("LNG_ProcUnit_NoFeedSelected"), blank, blank, blank};
+}
+
+std::optional<FeedItemView> ReadFeedItemView(TSQLiteDatabase& db, int feedId) {
+    const TSQLiteTable feed = db.Query(
+        "SELECT xml_url, title, description, link, copyright, items_pos, items_sort, "
+        "items_filter, column_1_width, column_2_width, column_3_width FROM feeds WHERE feed_id=?",
+        {feedId});
+    if (feed.RowCount() == 0)
+        return std::nullopt;
+    FeedItemView view;
+    view.header.title = CleanForDisplay(DecodeUtf8(feed.TextField(1)));
+    if (view.header.title.isEmpty())
+        view.header.title = DecodeUtf8(feed.TextField(0));
+    view.header.description = CleanForDisplay(DecodeUtf8(feed.TextField(2)));
+    view.header.link = DecodeUtf8(feed.TextField(3));
+    view.header.copyright = CleanForDisplay(DecodeUtf8(feed.TextField(4)));
+    view.itemsPos = feed.IntegerField(5);
+    view.itemsSort = feed.IntegerField(6);
+    view.itemsFilter = feed.IntegerField(7);
+    view.columnWidths = {feed.IntegerField(8), feed.IntegerField(9), feed.IntegerField(10)};
+    return view;
+}
+
+void SaveItemColumnWidths(TSQLiteDatabase& db, int feedId, const ItemColumnWidths& widths) {
+    db.Execute(kSaveColumnWidths, {widths[0], widths[1], widths[2], feedId});
+}
+
+void SaveItemPosition(TSQLiteDatabase& db, int feedId, int itemId) {
+    db.Execute("UPDATE feeds SET items_pos=? WHERE feed_id=?", {itemId, feedId});
+}
+
+std::optional<int> ApplyColumnClick(TSQLiteDatabase& db, int feedId, int column,
+                                    const ItemColumnWidths& widths) {
+    if (!SortCodeAfterClick(0, column))
+        return std::nullopt;
+    SaveItemColumnWidths(db, feedId, widths);
+    const TSQLiteTable feed = db.Query("SELECT items_sort FROM feeds WHERE feed_id=?", {feedId});
+    const int current = feed.RowCount() == 0 ? 0 : feed.IntegerField(0);
+    const int next = *SortCodeAfterClick(current, column);
+    db.Execute("UPDATE feeds SET items_sort=? WHERE feed_id=?", {next, feedId});
+    return next;
+}
+
+void ApplyFilterChange(TSQLiteDatabase& db, int feedId, int filterIndex,
+                       const ItemColumnWidths& widths) {
+    TransactionGuard transaction(db);
+    SaveItemColumnWidths(db, feedId, widths);
+    db.Execute("UPDATE feeds SET items_filter=? WHERE feed_id=?", {filterIndex, feedId});
+    transaction.commit();
+}

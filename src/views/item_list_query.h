@@ -1,0 +1,160 @@
+#pragma once
+
+#include "store/sqlite_database.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The data side of a feed's item list: which items it shows in which order, the header above
+// it, and the view settings each feed keeps in its own row. Every function is a plain call
+// over the database for the interface thread; nothing here keeps state.
+
+/// Entries of the item filter selector, by the index stored in `items_filter`.
+enum class ItemFilter {
+    All = 0,
+    Unread = 1,
+    Today = 2,
+    Yesterday = 3,
+    Last24Hours = 4,
+    ThisWeek = 5,
+    LastWeek = 6,
+    ThisMonth = 7,
+    LastMonth = 8,
+    ThisYear = 9,
+    LastYear = 10,
+};
+inline constexpr int kItemFilterCount = 11;
+
+/// Interface-text key of a filter entry; null outside 0 to 10.
+[[nodiscard]] const char* ItemFilterTextKey(int filterIndex);
+
+/// A piece of SQL text and the values for its `?`s, in order.
+struct SqlClause {
+    std::string text;
+    std::vector<SqlValue> params;
+};
+
+/// The condition a filter adds to an item query ("" for All and for any index outside 0 to
+/// 10). Times are counted back from `now`'s own clock fields in whole calendar days at the
+/// same clock time, the way the stored timestamps, which carry no zone, are written; "This
+/// week" starts on Monday at midnight. Every comparison is a text comparison on the stored
+/// timestamp; the bounds are bound as values. `now` must be valid.
+[[nodiscard]] SqlClause ItemFilterClause(int filterIndex, const QDateTime& now);
+
+/// The ORDER BY text of a sort code (1 to 4 and -1 to -4, by column 0 to 3; negative is
+/// descending), with its trailing blank; "" for any other code, which leaves the order to the
+/// database.
+[[nodiscard]] const char* ItemSortClause(int sortCode);
+
+/// Pictures of the item list's icon set: read state of a row, and the header sort markers.
+enum class ItemIcon { Unread = 0, Read = 1, SortDescending = 2, SortAscending = 3 };
+
+/// Where the header shows a sort code: the column and its marker.
+struct SortMarker {
+    int column = 0;
+    ItemIcon icon = ItemIcon::SortAscending;
+    friend bool operator==(const SortMarker&, const SortMarker&) = default;
+};
+/// The marker of a sort code; nothing for a code without a clause.
+[[nodiscard]] std::optional<SortMarker> SortMarkerOf(int sortCode);
+
+/// The sort code after a click on a column header: the clicked column's own code flips its
+/// direction, another column starts ascending. Only columns 0 to 3 sort; a click on any other
+/// column (the hidden colour column) gives nothing and is to change nothing.
+[[nodiscard]] std::optional<int> SortCodeAfterClick(int currentCode, int column);
+
+/// The item list query of a feed, with the filter and sort clauses appended.
+[[nodiscard]] SqlClause BuildItemQuery(int feedId, int filterIndex, int sortCode,
+                                       const QDateTime& now);
+
+/// One row of the item list.
+struct ItemRow {
+    int itemId = 0;
+    /// The stored timestamp text; see ItemDisplayDate for what the list shows.
+    QString timestamp;
+    /// Decoded and cleaned for display.
+    QString title;
+    QString author;
+    /// `item_color`: 0 for none, else red in the low byte, blue in the high byte.
+    int color = 0;
+    /// The stored `read` value, which is also the row's icon index (0 unread, 1 read).
+    int read = 0;
+
+    friend bool operator==(const ItemRow&, const ItemRow&) = default;
+};
+
+/// The rows of a feed's item list, from one query, in the query's order.
+[[nodiscard]] std::vector<ItemRow> ReadItemRows(TSQLiteDatabase& db, int feedId, int filterIndex,
+                                                int sortCode, const QDateTime& now);
+
+/// Position of the row to select after a load: the one remembered in `items_pos`, else the
+/// first; -1 for an empty list.
+[[nodiscard]] int RowToSelect(const std::vector<ItemRow>& rows, int itemsPos);
+
+/// How the list shows a stored timestamp: the locale's short date, a blank and its long time,
+/// the time left out at exactly midnight. A text that is no timestamp shows `now`. The time
+/// carries no zone name, since stored timestamps are clock times of unknown zone.
+[[nodiscard]] QString ItemDisplayDate(const QString& timestamp, const QDateTime& now,
+                                      const QLocale& locale);
+
+/// The red, green and blue parts of an `item_color` value.
+struct ItemColorRgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const ItemColorRgb&, const ItemColorRgb&) = default;
+};
+[[nodiscard]] ItemColorRgb ItemColorComponents(int color);
+
+/// The four lines above the item list.
+struct FeedHeader {
+    /// Decoded and cleaned; the address when that comes out empty.
+    QString title;
+    /// Decoded only: it is opened as written.
+    QString link;
+    QString copyright;
+    QString description;
+    friend bool operator==(const FeedHeader&, const FeedHeader&) = default;
+};
+
+/// The header while no feed is selected: the "no feed selected" text and three blank lines.
+[[nodiscard]] FeedHeader NoFeedSelectedHeader();
+
+/// Widths in pixels of item-list columns 1 to 3.
+using ItemColumnWidths = std::array<int, 3>;
+
+/// What a feed remembers of its item list, with its header.
+struct FeedItemView {
+    FeedHeader header;
+    int itemsPos = 0;
+    int itemsSort = 0;
+    int itemsFilter = 0;
+    ItemColumnWidths columnWidths{};
+};
+
+/// The header and view settings of a feed; nothing when the feed no longer exists.
+[[nodiscard]] std::optional<FeedItemView> ReadFeedItemView(TSQLiteDatabase& db, int feedId);
+
+/// Remembers the item list's column widths for a feed (on leaving it, on a column click and on
+/// a filter change).
+void SaveItemColumnWidths(TSQLiteDatabase& db, int feedId, const ItemColumnWidths& widths);
+
+/// Remembers the item last selected in a feed's list.
+void SaveItemPosition(TSQLiteDatabase& db, int feedId, int itemId);
+
+/// A click on an item-list column header: saves the widths, flips or sets the sort code and
+/// returns the new code, after which the list is to be loaded again. A click on a column that
+/// does not sort writes nothing and returns nothing. A feed that no longer exists reads as
+/// sort code 0.
+std::optional<int> ApplyColumnClick(TSQLiteDatabase& db, int feedId, int column,
+                                    const ItemColumnWidths& widths);
+
+/// A new filter chosen for a feed: saves the widths and the filter index in one transaction.
+void ApplyFilterChange(TSQLiteDatabase& db, int feedId, int filterIndex,
+                       const ItemColumnWidths& widths);
