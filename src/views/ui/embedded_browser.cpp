@@ -1,0 +1,291 @@
+#include "views/ui/embedded_browser.h"
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QUuid>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <map>
+
+/// Applies the download rule to every request of one page. The engine calls it on the main
+/// thread, as it does all page callbacks.
+class PageRequestFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!IsPageRequestAllowed(KindOf(info.resourceType()), info.requestUrl(), m_options))
+            info.block(true);
+    }
+
+    PageDownloadOptions m_options;
+
+private:
+    static PageRequestKind KindOf(QWebEngineUrlRequestInfo::ResourceType type) {
+        switch (type) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+            return PageRequestKind::Document;
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+            return PageRequestKind::Frame;
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+            return PageRequestKind::Stylesheet;
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+            return PageRequestKind::Image;
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+            return PageRequestKind::Media;
+        default:
+            return PageRequestKind::Other;
+        }
+    }
+};
+
+namespace {
+
+// Documents given as text are served under this scheme instead of as "data:" addresses: a
+// data address is capped at 2 MiB, which a newspaper of 256 long items can pass, and the
+// engine lets data documents load local files. A document served here has an opaque origin
+// of its own and no file access.
+constexpr char kDocumentScheme[] = "nimbrel-page";
+
+// The engine only accepts schemes made known before the application object exists, so the
+// registration runs while the program is being loaded.
+[[maybe_unused]] const bool g_documentSchemeRegistered = [] {
+    QWebEngineUrlScheme scheme(kDocumentScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    return true;
+}();
+
+/// Holds the document each browser currently shows from text, under an address nobody can
+/// guess, and serves it to the engine.
+class DocumentHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    [[nodiscard]] QUrl Add(QByteArray utf8) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_documents[id] = std::move(utf8);
+        return QUrl(QString::fromLatin1(kDocumentScheme) + u':' + id);
+    }
+    void Remove(const QUrl& address) { m_documents.erase(address.path()); }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const auto found = m_documents.find(job->requestUrl().path());
+        if (found == m_documents.end()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* body = new QBuffer(job);
+        body->setData(found->second);
+        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), body);
+    }
+
+private:
+    std::map<QString, QByteArray> m_documents;
+};
+
+QWebEngineProfile* g_profile = nullptr;
+DocumentHandler* g_documents = nullptr; // owned by g_profile
+int g_profileUsers = 0;
+
+// Every browser shows feed content, so the safe settings are the profile's defaults; a page
+// only changes what follows its download options.
+QWebEngineProfile* AcquireProfile() {
+    if (g_profile == nullptr) {
+        g_profile = new QWebEngineProfile(); // no storage name: off the record
+        g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        g_profile->setSpellCheckEnabled(false);
+        g_documents = new DocumentHandler(g_profile);
+        g_profile->installUrlSchemeHandler(kDocumentScheme, g_documents);
+
+        QWebEngineSettings* settings = g_profile->settings();
+        for (const auto attribute : {
+                 QWebEngineSettings::JavascriptEnabled,
+                 QWebEngineSettings::JavascriptCanOpenWindows,
+                 QWebEngineSettings::JavascriptCanAccessClipboard,
+                 QWebEngineSettings::JavascriptCanPaste,
+                 QWebEngineSettings::AllowWindowActivationFromJavaScript,
+                 QWebEngineSettings::PluginsEnabled,
+                 QWebEngineSettings::PdfViewerEnabled,
+                 QWebEngineSettings::LocalContentCanAccessFileUrls,
+                 QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                 QWebEngineSettings::LocalStorageEnabled,
+                 QWebEngineSettings::HyperlinkAuditingEnabled,
+                 QWebEngineSettings::DnsPrefetchEnabled,
+                 QWebEngineSettings::FullScreenSupportEnabled,
+                 QWebEngineSettings::ScreenCaptureEnabled,
+                 QWebEngineSettings::WebGLEnabled,
+                 QWebEngineSettings::AllowRunningInsecureContent,
+                 QWebEngineSettings::AllowGeolocationOnInsecureOrigins,
+                 QWebEngineSettings::NavigateOnDropEnabled,
+                 QWebEngineSettings::AutoLoadIconsForPage,
+                 QWebEngineSettings::TouchIconsEnabled,
+                 QWebEngineSettings::FocusOnNavigationEnabled,
+             })
+            settings->setAttribute(attribute, false);
+        settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        // An unreachable help page shows why instead of an empty window.
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    }
+    ++g_profileUsers;
+    return g_profile;
+}
+
+void ReleaseProfile() {
+    if (--g_profileUsers == 0) {
+        delete g_profile;
+        g_profile = nullptr;
+        g_documents = nullptr;
+    }
+}
+
+bool IsWebAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// Loads that never reach the engine (it refuses some addresses before asking) would otherwise
+// pile up as expectations.
+constexpr std::size_t kMaxExpectedLoads = 8;
+
+} // namespace
+
+EmbeddedBrowserPage::EmbeddedBrowserPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {
+    // A click on a link that targets a new window never reaches acceptNavigationRequest: the
+    // engine asks for a window instead. Left unhandled here, the request falls through to
+    // createWindow, which refuses it; only the user's own click is passed on.
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                if (request.isUserInitiated())
+                    Q_EMIT linkClicked(request.requestedUrl());
+            });
+    // Once the document of our own load is committed or the load has ended, a redirect can
+    // only come from the page (a refresh), no longer from the server we asked.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_ownLoadInFlight = false; });
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_ownLoadInFlight = false;
+    });
+}
+
+void EmbeddedBrowserPage::ExpectOwnLoad(const QUrl& url) {
+    m_expectedLoads.push_back(url);
+    if (m_expectedLoads.size() > kMaxExpectedLoads)
+        m_expectedLoads.pop_front();
+}
+
+bool EmbeddedBrowserPage::DecideNavigation(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // Frames never navigate: their documents are blocked too (see the download rule).
+    if (!isMainFrame)
+        return false;
+    switch (type) {
+    case NavigationTypeLinkClicked:
+        Q_EMIT linkClicked(url);
+        return false;
+    case NavigationTypeTyped:
+        // Only our own load calls produce typed navigations; match them by address so that a
+        // stale expectation cannot let anything else through.
+        for (auto it = m_expectedLoads.begin(); it != m_expectedLoads.end(); ++it) {
+            if (*it == url) {
+                m_expectedLoads.erase(m_expectedLoads.begin(), it + 1);
+                m_ownLoadInFlight = IsWebAddress(url);
+                return true;
+            }
+        }
+        return false;
+    case NavigationTypeRedirect:
+        // A server redirect of an address we loaded ourselves (the help pages) is part of
+        // fetching what we asked for. A refresh the page asks for comes after its document is
+        // committed, when the flag is already clear.
+        return m_ownLoadInFlight && IsWebAddress(url);
+    default:
+        // Forms, reloads, history steps and anything the engine does not classify.
+        return false;
+    }
+}
+
+bool EmbeddedBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                                  bool isMainFrame) {
+    return DecideNavigation(url, type, isMainFrame);
+}
+
+QWebEnginePage* EmbeddedBrowserPage::createWindow(WebWindowType) {
+    return nullptr;
+}
+
+EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
+    m_page = new EmbeddedBrowserPage(AcquireProfile(), this);
+    m_filter = new PageRequestFilter(this);
+    m_page->setUrlRequestInterceptor(m_filter);
+    setPage(m_page);
+    setAcceptDrops(false);
+    SetDownloadOptions(false, false, false);
+    connect(m_page, &EmbeddedBrowserPage::linkClicked, this, &EmbeddedBrowser::linkClicked);
+}
+
+EmbeddedBrowser::~EmbeddedBrowser() {
+    // The page has to go before the profile it was made with.
+    delete m_page;
+    m_page = nullptr;
+    g_documents->Remove(m_document);
+    ReleaseProfile();
+}
+
+void EmbeddedBrowser::ShowHtml(const QString& html) {
+    g_documents->Remove(m_document);
+    m_document = g_documents->Add(html.toUtf8());
+    ShowAddress(m_document);
+}
+
+void EmbeddedBrowser::ShowAddress(const QUrl& url) {
+    m_page->ExpectOwnLoad(url);
+    m_page->load(url);
+}
+
+void EmbeddedBrowser::NavigateBlank() {
+    ShowAddress(QUrl(QStringLiteral("about:blank")));
+}
+
+void EmbeddedBrowser::SetDownloadOptions(bool images, bool videos, bool sounds) {
+    m_filter->m_options = {images, videos, sounds};
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, images);
+    // Background sounds play by themselves only where they may be downloaded at all;
+    // otherwise media starts only on the reader's click.
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !sounds);
+}
+
+PageDownloadOptions EmbeddedBrowser::DownloadOptions() const {
+    return m_filter->m_options;
+}
+
+QWebEngineView* EmbeddedBrowser::createWindow(QWebEnginePage::WebWindowType) {
+    return nullptr;
+}
+
+void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    // Only entries that leave the page as it is: back, reload, "open in new window" and
+    // "view source" would all navigate.
+    QMenu menu(this);
+    menu.addAction(pageAction(QWebEnginePage::Copy));
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (request != nullptr && !request->linkUrl().isEmpty())
+        menu.addAction(pageAction(QWebEnginePage::CopyLinkToClipboard));
+    menu.addSeparator();
+    menu.addAction(pageAction(QWebEnginePage::SelectAll));
+    menu.exec(event->globalPos());
+}

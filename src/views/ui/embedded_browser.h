@@ -1,0 +1,91 @@
+#pragma once
+
+#include "views/page_downloads.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <deque>
+
+class QWebEngineProfile;
+class PageRequestFilter;
+
+/// The page inside every embedded browser. It decides every navigation:
+/// - a load the owner asked for (`ExpectOwnLoad` before `load`) goes through, and so do the
+///   server's http(s) redirects of such a load until its document arrives;
+/// - a link the user clicked in the page, also one that targets a new window, is refused and
+///   reported as `linkClicked`, so the owner decides where it goes (never inside this browser);
+/// - anything else the page starts by itself (refresh, form, frame, history, reload, a new
+///   window) is refused and opens nothing, also while a page is loading.
+class EmbeddedBrowserPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    EmbeddedBrowserPage(QWebEngineProfile* profile, QObject* parent);
+
+    /// Lets the next main-frame navigation to `url` through. Several may be pending when the
+    /// owner loads again before the engine has started the previous load; a later expected
+    /// load that starts first makes the earlier ones void.
+    void ExpectOwnLoad(const QUrl& url);
+
+    /// The navigation rule itself, as `acceptNavigationRequest` applies it: true lets the
+    /// navigation happen. Emits `linkClicked` for a refused click in the main frame.
+    bool DecideNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
+
+Q_SIGNALS:
+    /// The user clicked a link to `url` (any scheme, "javascript:" and internal addresses
+    /// included); the page stayed as it was.
+    void linkClicked(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    /// No page opens a window of its own; a click on a link that targets a new window is
+    /// reported as `linkClicked` instead (see the constructor).
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    std::deque<QUrl> m_expectedLoads;
+    bool m_ownLoadInFlight = false;
+};
+
+/// The safe HTML browser that shows every page of feed content and the help pages.
+///
+/// Scripts, plugins, local-file access and page-opened windows are off; pages given as text are
+/// served under an internal non-file address; every navigation is decided by the page
+/// (`EmbeddedBrowserPage`), and what a page may download by `SetDownloadOptions`
+/// (`IsPageRequestAllowed`). All browsers share one off-the-record profile: nothing a page
+/// stores survives the process, and the profile lives exactly as long as the last browser.
+/// Main thread only.
+class EmbeddedBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit EmbeddedBrowser(QWidget* parent = nullptr);
+    ~EmbeddedBrowser() override;
+
+    /// Shows `html` as the document. The text is handed to the engine as the document itself
+    /// (never written to a file, no size limit); relative addresses in it lead nowhere.
+    void ShowHtml(const QString& html);
+    /// Navigates to `url`, as the help window does with help pages.
+    void ShowAddress(const QUrl& url);
+    /// Shows the empty page "about:blank".
+    void NavigateBlank();
+
+    /// What the pages shown from now on may download. Per browser; all off until set.
+    void SetDownloadOptions(bool images, bool videos, bool sounds);
+    [[nodiscard]] PageDownloadOptions DownloadOptions() const;
+
+    [[nodiscard]] EmbeddedBrowserPage* Page() const { return m_page; }
+
+Q_SIGNALS:
+    /// The user clicked a link; see `EmbeddedBrowserPage::linkClicked`.
+    void linkClicked(const QUrl& url);
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    EmbeddedBrowserPage* m_page = nullptr;
+    PageRequestFilter* m_filter = nullptr;
+    QUrl m_document;
+};
