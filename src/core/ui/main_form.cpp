@@ -1,7 +1,456 @@
 #include "core/ui/main_form.h"
 
+#include "core/language.h"
 #include "core/program_info.h"
+#include "core/ui/message_dialogs.h"
+#include "core/ui/online_help_form.h"
+#include "core/ui/program_icons.h"
+#include "core/ui/splash_screen_form.h"
+#include "retrieval/feed_retrieval.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "ui_text/ui/main_window_actions.h"
+#include "views/layout_parameters.h"
+#include "views/ui/embedded_browser.h"
+#include "views/ui/main_pages.h"
+#include "views/ui/split_page.h"
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFirstCheckDelayMs = 30000;
+constexpr int kTrayAnimationMs = 50;
+
+/// Where the database chooser opens on a first run.
+QString DefaultDatabaseFolder() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Nimbrel";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), m_environment(std::move(environment)) {
+    setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QString::fromUtf8(program_info::kProgramName));
+    setWindowIcon(ProgramIcon());
+    BuildWindow();
+
+    m_startUpMinimizeTimer.setInterval(1000);
+    m_startUpMinimizeTimer.setSingleShot(true);
+    connect(&m_startUpMinimizeTimer, &QTimer::timeout, this, [this] { MinimiseToTray(); });
+    m_trayIconRefreshTimer.setInterval(1000);
+    connect(&m_trayIconRefreshTimer, &QTimer::timeout, this, [this] { RefreshTray(); });
+    m_trayAnimationTimer.setInterval(kTrayAnimationMs);
+    connect(&m_trayAnimationTimer, &QTimer::timeout, this, [this] {
+        static const QList<QIcon> frames = DownloadAnimationFrames();
+        m_animationFrame = (m_animationFrame + 1) % static_cast<int>(frames.size());
+        m_tray->setIcon(frames[m_animationFrame]);
+    });
+    m_firstCheckTimer.setSingleShot(true);
+    m_firstCheckTimer.setInterval(kFirstCheckDelayMs);
+    connect(&m_firstCheckTimer, &QTimer::timeout, this, [this] {
+        if (m_retrieval) {
+            m_retrieval->SetSchedulingActive(true);
+            m_retrieval->SchedulingPass();
+        }
+    });
+    // The session ending is an exit like Alt+X: everything is saved.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { RequestExit(); });
+}
+
+TMainForm::~TMainForm() {
+    if (m_retrieval)
+        m_retrieval->Stop();
+}
+
+void TMainForm::BuildWindow() {
+    m_actions = new MainWindowActions(this);
+    m_actions->BuildMenuBar(menuBar());
+    addToolBar(m_actions->BuildToolBar(this));
+
+    m_pages = new MainPages(this);
+    setCentralWidget(m_pages);
+
+    // Feeds page: the tab set of newspapers and item pages; the other pages one browser each.
+    m_feedBrowserTabs = new QTabWidget(m_pages->Page(MainPage::Feeds)->BrowserPane());
+    m_feedBrowserTabs->setObjectName(QStringLiteral("FeedBrowserTabs"));
+    m_pages->Page(MainPage::Feeds)->BrowserPane()->layout()->addWidget(m_feedBrowserTabs);
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_browsers[i] = new EmbeddedBrowser(m_feedBrowserTabs);
+        m_feedBrowserTabs->addTab(m_browsers[i], QString());
+    }
+    const std::array<QWidget*, 3> otherPanes{m_pages->Page(MainPage::Folders)->BrowserPane(),
+                                             m_pages->Page(MainPage::NewsBins)->BrowserPane(),
+                                             m_pages->SearchBrowserPane()};
+    for (std::size_t i = 0; i < otherPanes.size(); ++i) {
+        m_browsers[4 + i] = new EmbeddedBrowser(otherPanes[i]);
+        otherPanes[i]->layout()->addWidget(m_browsers[4 + i]);
+    }
+    for (EmbeddedBrowser* browser : m_browsers)
+        browser->NavigateBlank();
+
+    for (std::size_t i = 0; i < m_statusPanels.size(); ++i) {
+        m_statusPanels[i] = new QLabel(statusBar());
+        m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(m_statusPanels[i]);
+    }
+    statusBar()->setSizeGripEnabled(false);
+
+    m_tray = new QSystemTrayIcon(ProgramIcon(), this);
+    m_tray->setContextMenu(m_actions->BuildTrayMenu(this));
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+    ConnectActions();
+    connect(m_pages, &MainPages::pageChanged, this, [this](MainPage page) { OnPageChanged(page); });
+}
+
+void TMainForm::ConnectActions() {
+    const auto on = [this](const char* name, auto&& handler) {
+        connect(m_actions->Action(name), &QAction::triggered, this, handler);
+    };
+    on("A_File_Exit", [this] { RequestExit(); });
+    on("A_TrayIcon_Restore", [this] { RestoreFromTray(); });
+    on("A_TrayIcon_Help", [] { ShowHelpPage(QStringLiteral("description-trayicon.html")); });
+
+    on("A_Feed_CheckAllFeeds", [this] {
+        if (!m_retrieval)
+            return;
+        m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
+        m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
+        m_retrieval->CheckAllFeeds();
+    });
+    on("A_Feed_CheckFeed", [this] {
+        m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
+        m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
+        // Checking one feed needs the feed list's selection, which the reading views provide.
+    });
+    on("A_Feed_PauseChecking", [this] {
+        if (!m_retrieval)
+            return;
+        m_actions->Action("A_Feed_PauseChecking")->setEnabled(false);
+        m_actions->Action("A_Feed_ResumeChecking")->setEnabled(true);
+        m_retrieval->PauseChecking();
+        m_statusPanels[1]->clear();
+    });
+    on("A_Feed_ResumeChecking", [this] {
+        if (!m_retrieval)
+            return;
+        m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
+        m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
+        m_retrieval->ResumeChecking();
+    });
+    on("A_Feed_Skip", [this] {
+        if (m_retrieval)
+            m_retrieval->SkipCurrent();
+    });
+
+    const std::array<std::pair<const char*, MainPage>, 5> switches{{
+        {"A_View_SwitchTo_Feeds", MainPage::Feeds},
+        {"A_View_SwitchTo_Folders", MainPage::Folders},
+        {"A_View_SwitchTo_NewsBins", MainPage::NewsBins},
+        {"A_View_SwitchTo_Search", MainPage::Search},
+        {"A_View_SwitchTo_Links", MainPage::Links},
+    }};
+    for (const auto& [name, page] : switches)
+        on(name, [this, page = page] { m_pages->setCurrentIndex(static_cast<int>(page)); });
+    on("A_View_SplitMode_Classic",
+       [this] { m_pages->SetSplitMode(m_pages->CurrentPage(), false); });
+    on("A_View_SplitMode_ThreeColums",
+       [this] { m_pages->SetSplitMode(m_pages->CurrentPage(), true); });
+
+    connect(m_pages, &MainPages::splitModeChanged, this, [this](MainPage page, bool threeColumns) {
+        ReportingFailures([&] { SaveSplitMode(*m_db, page, threeColumns); });
+    });
+    connect(m_pages, &MainPages::dividerMoved, this,
+            [this](MainPage page, DividerSide side, int pixels) {
+                ReportingFailures([&] { SaveDivider(*m_db, page, side, pixels); });
+            });
+}
+
+void TMainForm::ReportingFailures(const std::function<void()>& work) {
+    if (!m_db)
+        return;
+    try {
+        work();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(this, QString::fromUtf8(program_info::kProgramName),
+                              QString::fromUtf8(failure.what()));
+    }
+}
+
+void TMainForm::Advance() {
+    if (m_splash != nullptr)
+        m_splash->Advance();
+}
+
+bool TMainForm::Start() {
+    auto splash = std::make_unique<TSplashScreenForm>();
+    m_splash = splash.get();
+    Advance(); // program folder
+
+    m_store = m_environment.openSettings();
+    m_settings = ReadSettings(*m_store, m_environment.autostart);
+    Advance();
+
+    if (!LoadLanguageLibrary(m_environment.programDir, m_settings.interfaceLanguage)) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(program_info::kProgramName),
+                              QString::fromLatin1(kLanguageLibraryMissing));
+        return false;
+    }
+    Advance();
+    splash->BindTexts();
+    if (m_settings.showSplash) {
+        splash->show();
+        splash->repaint();
+    }
+    Advance(); // help pages are found per page when shown
+
+    if (!EnsureDatabaseFile())
+        return false;
+    Advance();
+
+    OpenDatabase();
+    Advance();
+    m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
+    Advance();
+    ApplyBrowserOptions();
+
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, *this, RetrievalSettingsFrom(m_settings));
+    m_retrieval->Start();
+    Advance();
+    Advance();
+    Advance();
+    Advance();
+    ApplyWindowPlacement();
+    Advance();
+
+    m_actions->BindTexts();
+    m_pages->BindTexts();
+    m_feedBrowserTabs->setTabText(0, translate("LNG_MainForm_GroupNewspaperTabSheet"));
+    m_feedBrowserTabs->setTabText(1, translate("LNG_MainForm_FeedNewspaperTabSheet"));
+    m_feedBrowserTabs->setTabText(2, translate("LNG_MainForm_ItemTabSheet"));
+    m_feedBrowserTabs->setTabText(3, translate("LNG_MainForm_ItemFeedbackTabSheet"));
+    // Restoring the layout left another page in front; this runs the page change for Feeds.
+    m_pages->setCurrentIndex(static_cast<int>(MainPage::Feeds));
+    OnPageChanged(m_pages->CurrentPage());
+
+    // The lists are filled here once the reading views exist.
+    Advance(); // groups and feeds
+    Advance(); // folders
+    Advance(); // links
+    Advance(); // news bins
+
+    m_startingUp = false;
+    if (m_settings.runMinimised && !m_settings.firstRun)
+        m_startUpMinimizeTimer.start();
+    Advance();
+
+    m_tray->setToolTip(QStringLiteral("Nimbrel"));
+    m_tray->show();
+    m_trayIconRefreshTimer.start();
+    Advance();
+
+    splash->hide();
+    splash.reset();
+    m_splash = nullptr;
+
+    m_feedBrowserTabs->setCurrentIndex(1);
+    m_feedBrowserTabs->removeTab(0);
+    // The first scheduled check comes half a minute after start, as the list selection settles.
+    m_firstCheckTimer.start();
+    return true;
+}
+
+bool TMainForm::EnsureDatabaseFile() {
+    if (!m_settings.databasePath.isEmpty() && QFileInfo::exists(m_settings.databasePath))
+        return true;
+    if (!AskUser(translate("LNG_InitUnit_DataFileDoesNotExistCreate"), 3,
+                 QStringLiteral("description-dialogs-createdatabase.html"), nullptr))
+        return false;
+    QFileDialog chooser(nullptr, translate("LNG_InitUnit_NewDataBaseDialog_Title"),
+                        DefaultDatabaseFolder());
+    chooser.setObjectName(QStringLiteral("NewDataBaseDialog"));
+    chooser.setNameFilter(translate("LNG_InitUnit_NewDataBaseDialog_Filters"));
+    chooser.setNameFilters(translate("LNG_InitUnit_NewDataBaseDialog_Filters").split(";;"));
+    chooser.setDefaultSuffix(QStringLiteral("rdb"));
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return false;
+    m_settings.databasePath = chooser.selectedFiles().constFirst();
+    // Opening creates the empty file; creation of the tables follows as for any start.
+    TSQLiteDatabase(m_settings.databasePath.toStdString());
+    return true;
+}
+
+void TMainForm::OpenDatabase() {
+    m_db = std::make_unique<TSQLiteDatabase>(m_settings.databasePath.toStdString());
+    PrepareDatabase(*m_db);
+}
+
+void TMainForm::ApplyBrowserOptions() {
+    for (EmbeddedBrowser* browser : m_browsers)
+        browser->SetDownloadOptions(m_settings.browserImages, m_settings.browserVideos,
+                                    m_settings.browserSounds);
+}
+
+void TMainForm::ApplyWindowPlacement() {
+    if (!m_settings.rememberWindow)
+        return;
+    setGeometry(m_settings.windowLeft, m_settings.windowTop, m_settings.windowWidth,
+                m_settings.windowHeight);
+    if (m_settings.windowMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QString TMainForm::StatusText(int panel) const {
+    return m_statusPanels.at(static_cast<std::size_t>(panel))->text();
+}
+
+void TMainForm::DownloadStatusChanged(const QString& text) {
+    m_statusPanels[1]->setText(text);
+}
+
+void TMainForm::ParseStatusChanged(const QString& text) {
+    m_statusPanels[2]->setText(text);
+}
+
+void TMainForm::FolderStatusChanged(const QString& text) {
+    m_statusPanels[3]->setText(text);
+}
+
+void TMainForm::PlayNewItemSound(const QString& soundFile) {
+    if (m_player == nullptr) {
+        m_player = new QMediaPlayer(this);
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
+    m_player->setSource(QUrl::fromLocalFile(soundFile));
+    m_player->play();
+}
+
+void TMainForm::Log(const QString& line) {
+    qWarning("%s", qPrintable(line));
+}
+
+void TMainForm::OnPageChanged(MainPage page) {
+    m_actions->ApplyPage(page);
+}
+
+void TMainForm::LayoutStatusPanels() {
+    const std::array<int, 4> widths = StatusPanelWidths(statusBar()->width());
+    for (std::size_t i = 0; i < m_statusPanels.size(); ++i)
+        m_statusPanels[i]->setFixedWidth(widths[i]);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayoutStatusPanels();
+}
+
+void TMainForm::RefreshTray() {
+    const bool downloading = !m_statusPanels[1]->text().isEmpty();
+    m_tray->setToolTip(QStringLiteral("Nimbrel\n") +
+                       translate(downloading ? "LNG_MainForm_TrayIcon_DownloadingFeed"
+                                             : "LNG_MainForm_TrayIcon_WaitingForNextCheck"));
+    if (downloading && !m_trayAnimationTimer.isActive()) {
+        m_trayAnimationTimer.start();
+    } else if (!downloading && m_trayAnimationTimer.isActive()) {
+        m_trayAnimationTimer.stop();
+        m_tray->setIcon(windowIcon());
+    }
+}
+
+void TMainForm::MinimiseToTray() {
+    // Without a notification area a hidden window could never come back: minimise instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable() && m_tray->isVisible())
+        hide();
+    else
+        showMinimized();
+}
+
+void TMainForm::RestoreFromTray() {
+    show();
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A minimised program lives in the tray only.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_startingUp &&
+        QSystemTrayIcon::isSystemTrayAvailable() && m_tray->isVisible())
+        QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+void TMainForm::RequestExit() {
+    m_exitRequested = true;
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!m_exitRequested) {
+        event->ignore();
+        MinimiseToTray();
+        return;
+    }
+    SaveAtExit();
+    event->accept();
+    QApplication::quit();
+}
+
+void TMainForm::SaveAtExit() {
+    if (m_saved)
+        return;
+    m_saved = true;
+    if (m_db) {
+        try {
+            SaveListColumnWidths(*m_db, m_pages->ListColumnWidths());
+        } catch (const std::exception& failure) {
+            Log(QStringLiteral("Column widths not saved: %1")
+                    .arg(QString::fromUtf8(failure.what())));
+        }
+    }
+    if (m_retrieval)
+        m_retrieval->Stop();
+
+    m_settings.windowMaximised = isMaximized();
+    const QRect placement = isMaximized() ? normalGeometry() : geometry();
+    m_settings.windowTop = placement.top();
+    m_settings.windowLeft = placement.left();
+    m_settings.windowWidth = placement.width();
+    m_settings.windowHeight = placement.height();
+    if (m_store)
+        SaveSettings(*m_store, m_settings, m_environment.autostart);
+    m_tray->hide();
 }

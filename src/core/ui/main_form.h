@@ -1,10 +1,113 @@
 #pragma once
 
-#include <QMainWindow>
+#include "core/settings.h"
+#include "retrieval/retrieval_observer.h"
+#include "views/main_page.h"
 
-/// The main window.
-class TMainForm : public QMainWindow {
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EmbeddedBrowser;
+class FeedRetrieval;
+class MainPages;
+class MainWindowActions;
+class QLabel;
+class QMediaPlayer;
+class QAudioOutput;
+class QSettings;
+class QSystemTrayIcon;
+class QTabWidget;
+class TSplashScreenForm;
+class TSQLiteDatabase;
+
+/// Where the program keeps its settings and what it runs as; tests point these elsewhere.
+struct MainFormEnvironment {
+    QString programDir;                                       // the folder holding lang/
+    std::function<std::unique_ptr<QSettings>()> openSettings; // the user's settings file
+    std::optional<AutostartEntry> autostart; // none: leave the session's autostart alone
+};
+
+/// The main window: owns the connection, the feed workers, the pages, the tray icon and the
+/// timers for the whole run. Closing it only hides it in the tray; the exit action ends the
+/// program with a full save.
+class TMainForm : public QMainWindow, public RetrievalObserver {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(MainFormEnvironment environment, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    /// The start-up sequence. Returns false when the program must end (no language library,
+    /// or the user declined to create a database); the caller then quits.
+    bool Start();
+
+    /// Sets the exit flag and closes the window: the real end of the program.
+    void RequestExit();
+    [[nodiscard]] bool StartingUp() const { return m_startingUp; }
+    [[nodiscard]] const ProgramSettings& Settings() const { return m_settings; }
+    [[nodiscard]] TSQLiteDatabase* Database() const { return m_db.get(); }
+    [[nodiscard]] FeedRetrieval* Retrieval() const { return m_retrieval.get(); }
+    [[nodiscard]] MainWindowActions* Actions() const { return m_actions; }
+    [[nodiscard]] MainPages* Pages() const { return m_pages; }
+    [[nodiscard]] QString StatusText(int panel) const;
+    [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return m_tray; }
+
+    // What the feed workers report, shown in the status bar.
+    void DownloadStatusChanged(const QString& text) override;
+    void ParseStatusChanged(const QString& text) override;
+    void FolderStatusChanged(const QString& text) override;
+    void PlayNewItemSound(const QString& soundFile) override;
+    void Log(const QString& line) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildWindow();
+    void ConnectActions();
+    bool EnsureDatabaseFile();
+    void OpenDatabase();
+    void ApplyBrowserOptions();
+    void ApplyWindowPlacement();
+    void RestoreFromTray();
+    void MinimiseToTray();
+    void RefreshTray();
+    void LayoutStatusPanels();
+    void OnPageChanged(MainPage page);
+    void SaveAtExit();
+    void Advance();
+    /// Runs a database step of a user action; a failure is shown, not thrown into the loop.
+    void ReportingFailures(const std::function<void()>& work);
+
+    MainFormEnvironment m_environment;
+    std::unique_ptr<QSettings> m_store;
+    ProgramSettings m_settings;
+    std::unique_ptr<TSQLiteDatabase> m_db;
+    std::unique_ptr<FeedRetrieval> m_retrieval;
+
+    MainWindowActions* m_actions = nullptr;
+    MainPages* m_pages = nullptr;
+    QTabWidget* m_feedBrowserTabs = nullptr;
+    std::array<EmbeddedBrowser*, 7> m_browsers{};
+    std::array<QLabel*, 4> m_statusPanels{};
+    QSystemTrayIcon* m_tray = nullptr;
+    TSplashScreenForm* m_splash = nullptr;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
+
+    QTimer m_startUpMinimizeTimer;
+    QTimer m_trayIconRefreshTimer;
+    QTimer m_trayAnimationTimer;
+    QTimer m_firstCheckTimer;
+    int m_animationFrame = 0;
+
+    bool m_startingUp = true;
+    bool m_exitRequested = false;
+    bool m_saved = false;
 };
