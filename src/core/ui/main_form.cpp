@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,8 +127,26 @@ void TMainForm::BuildWindow() {
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     RestoreFromTray();
             });
+    AttachContextMenus();
     ConnectActions();
     connect(m_pages, &MainPages::pageChanged, this, [this](MainPage page) { OnPageChanged(page); });
+}
+
+void TMainForm::AttachContextMenus() {
+    const std::array<std::pair<QWidget*, ContextMenuKind>, 6> lists{{
+        {m_pages->FeedList(), ContextMenuKind::FeedList},
+        {m_pages->FeedItemList(), ContextMenuKind::ItemList},
+        {m_pages->FolderList(), ContextMenuKind::FolderList},
+        {m_pages->FolderItemList(), ContextMenuKind::ItemList},
+        {m_pages->NewsBinList(), ContextMenuKind::NewsBinList},
+        {m_pages->NewsBinItemList(), ContextMenuKind::NewsBinItemList},
+    }};
+    for (const auto& [list, kind] : lists) {
+        QMenu* menu = m_actions->BuildContextMenu(kind, list);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, menu,
+                [list = list, menu](QPoint at) { menu->popup(list->mapToGlobal(at)); });
+    }
 }
 
 void TMainForm::ConnectActions() {

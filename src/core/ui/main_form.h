@@ -71,6 +71,7 @@ protected:
 private:
     void BuildWindow();
     void ConnectActions();
+    void AttachContextMenus();
     bool EnsureDatabaseFile();
     void OpenDatabase();
     void ApplyBrowserOptions();
