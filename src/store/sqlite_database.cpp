@@ -251,9 +251,8 @@ int bindAll(sqlite3_stmt* stmt, const SqlValue* params, std::size_t count) {
 
 } // namespace
 
-void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std::size_t count) {
-    int rc = SQLITE_OK;
-    StatementLease stmt(*m_statements, m_db.get(), sql, rc);
+void TSQLiteDatabase::checkPreparedAndBind(StatementLease& stmt, int rc, std::string_view sql,
+                                           const SqlValue* params, std::size_t count) {
     if (rc != SQLITE_OK)
         fail("Error executing SQL", sql);
     if (!stmt)
@@ -264,6 +263,12 @@ void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std:
                                    "\" : the values do not match the statement's parameters",
                                SQLITE_RANGE);
     }
+}
+
+void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std::size_t count) {
+    int rc = SQLITE_OK;
+    StatementLease stmt(*m_statements, m_db.get(), sql, rc);
+    checkPreparedAndBind(stmt, rc, sql, params, count);
     rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_DONE) {
         // Build the message while the statement still holds SQLite's error, then release it so
@@ -283,16 +288,7 @@ TSQLiteTable TSQLiteDatabase::query(std::string_view sql, const SqlValue* params
                                     std::size_t count) {
     int rc = SQLITE_OK;
     StatementLease stmt(*m_statements, m_db.get(), sql, rc);
-    if (rc != SQLITE_OK)
-        fail("Error executing SQL", sql);
-    if (!stmt)
-        fail("Could not prepare SQL statement", sql);
-    if (bindAll(stmt.get(), params, count) != SQLITE_OK) {
-        stmt.reset();
-        throw ESQLiteException("Error executing SQL \"" + std::string(sql) +
-                                   "\" : the values do not match the statement's parameters",
-                               SQLITE_RANGE);
-    }
+    checkPreparedAndBind(stmt, rc, sql, params, count);
 
     TSQLiteTable table;
     const int columns = sqlite3_column_count(stmt.get());

@@ -126,6 +126,10 @@ private:
     void execute(std::string_view sql, const SqlValue* params, std::size_t count);
     TSQLiteTable query(std::string_view sql, const SqlValue* params, std::size_t count);
     [[noreturn]] void fail(const char* stem, std::string_view sql);
+    /// Raises the layer's errors for a statement that did not prepare or whose values do not
+    /// fit its parameters; binds them otherwise.
+    void checkPreparedAndBind(class StatementLease& stmt, int rc, std::string_view sql,
+                              const SqlValue* params, std::size_t count);
     void rollbackAfterFailure() noexcept;
 
     std::unique_ptr<sqlite3, Closer> m_db;
