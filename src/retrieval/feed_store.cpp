@@ -18,45 +18,63 @@ void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel
     }
 }
 
-void BuildComparisonTable(TSQLiteDatabase& db, int feedId) {
-    // A table left behind by a run that ended mid-document would make the CREATE fail forever.
-    db.Execute("DROP TABLE IF EXISTS temp.temporary_items");
-    db.Execute("CREATE TEMPORARY TABLE temporary_items (  item_id INTEGER PRIMARY KEY,  feed_id "
-               "INTEGER,  timestamp TEXT,  title TEXT,  description TEXT  )");
-    // Copied byte for byte in one statement: a stored text that is not valid UTF-8 must still
-    // compare equal to itself, or its item would be stored again at every check.
-    db.Execute("INSERT INTO temporary_items (item_id, feed_id, timestamp, title, description) "
-               "SELECT item_id, feed_id, timestamp, title, description FROM items "
-               "WHERE feed_id=? ORDER BY item_id DESC LIMIT 512",
-               {feedId});
-}
-
-void DropComparisonTable(TSQLiteDatabase& db) {
-    db.Execute("DROP TABLE temporary_items");
-}
-
 namespace {
 
-bool IsDuplicate(TSQLiteDatabase& db, const ItemFields& item) {
-    const TSQLiteTable count =
-        item.timestamp.empty()
-            ? db.Query("SELECT count(item_id) AS ic FROM temporary_items WHERE title=? AND "
-                       "description=?",
-                       {item.title, item.description})
-            : db.Query("SELECT count(item_id) AS ic FROM temporary_items WHERE timestamp=?  AND "
-                       "title=? AND description=?",
-                       {item.timestamp, item.title, item.description});
-    return count.IntegerField(0) > 0;
+/// One key per combination of texts; each text carries its length so no two combinations
+/// can run together into the same key.
+void AppendKeyPart(std::string& key, std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+}
+
+std::string DatedKey(std::string_view timestamp, std::string_view title,
+                     std::string_view description) {
+    std::string key;
+    key.reserve(timestamp.size() + title.size() + description.size() + 16);
+    AppendKeyPart(key, timestamp);
+    AppendKeyPart(key, title);
+    AppendKeyPart(key, description);
+    return key;
+}
+
+std::string UndatedKey(std::string_view title, std::string_view description) {
+    std::string key;
+    key.reserve(title.size() + description.size() + 12);
+    AppendKeyPart(key, title);
+    AppendKeyPart(key, description);
+    return key;
 }
 
 } // namespace
 
+ComparisonSet ComparisonSet::Load(TSQLiteDatabase& db, int feedId) {
+    ComparisonSet set;
+    TSQLiteTable rows = db.Query("SELECT timestamp, title, description FROM items WHERE "
+                                 "feed_id=? ORDER BY item_id DESC LIMIT 512",
+                                 {feedId});
+    for (; !rows.AtEnd(); rows.Next()) {
+        if (rows.IsNull(1) || rows.IsNull(2))
+            continue;
+        set.m_undated.insert(UndatedKey(rows.TextField(1), rows.TextField(2)));
+        if (!rows.IsNull(0))
+            set.m_dated.insert(DatedKey(rows.TextField(0), rows.TextField(1), rows.TextField(2)));
+    }
+    return set;
+}
+
+bool ComparisonSet::Contains(const ItemFields& item) const {
+    if (item.timestamp.empty())
+        return m_undated.contains(UndatedKey(item.title, item.description));
+    return m_dated.contains(DatedKey(item.timestamp, item.title, item.description));
+}
+
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,
-                   std::span<const ItemFields> items) {
+                   const ComparisonSet& compared, std::span<const ItemFields> items) {
     int stored = 0;
     TransactionGuard transaction(db);
     for (const ItemFields& item : items) {
-        if (IsDuplicate(db, item))
+        if (compared.Contains(item))
             continue;
         const std::string& timestamp = item.timestamp.empty() ? context.now : item.timestamp;
         db.Execute("INSERT INTO items (feed_id, timestamp, title, link, description, author, "

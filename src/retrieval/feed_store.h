@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <unordered_set>
 
 class TSQLiteDatabase;
 
@@ -13,9 +14,21 @@ class TSQLiteDatabase;
 /// Refreshes the feed's channel columns; an empty channel title keeps the feed's title.
 void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel);
 
-/// Fills the temporary comparison table with the feed's 512 most recently stored items.
-void BuildComparisonTable(TSQLiteDatabase& db, int feedId);
-void DropComparisonTable(TSQLiteDatabase& db);
+/// The feed's 512 most recently stored items, as the duplicate rule compares them: a document
+/// item is a duplicate when one of them has the same title and description and, when the
+/// document item has a timestamp, the same timestamp. Texts compare byte for byte, as SQL's
+/// "=" does; a NULL column equals nothing. Items stored from the document being handled are
+/// not added, so an item listed twice in one document is stored twice.
+class ComparisonSet {
+public:
+    /// Reads the items; runs on the main thread like every query.
+    static ComparisonSet Load(TSQLiteDatabase& db, int feedId);
+    [[nodiscard]] bool Contains(const ItemFields& item) const;
+
+private:
+    std::unordered_set<std::string> m_dated;   // timestamp, title, description
+    std::unordered_set<std::string> m_undated; // title, description
+};
 
 /// What the insertion of an item needs besides the item.
 struct ItemInsertContext {
@@ -24,11 +37,11 @@ struct ItemInsertContext {
     std::string now;           // stored timestamp for items without a date of their own
 };
 
-/// Stores the items that are not duplicates of a compared item, each with its folder-queue
-/// row (and page-queue row when wanted), and raises the feed's item total. All of them go in
-/// one transaction; nothing of a failed call stays. Returns how many were stored.
+/// Stores the items that `compared` does not hold, each with its folder-queue row (and
+/// page-queue row when wanted), and raises the feed's item total. All of them go in one
+/// transaction; nothing of a failed call stays. Returns how many were stored.
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,
-                   std::span<const ItemFields> items);
+                   const ComparisonSet& compared, std::span<const ItemFields> items);
 
 /// Records when the feed was last checked.
 void SetLastChecked(TSQLiteDatabase& db, int feedId, const std::string& timestamp);

@@ -92,23 +92,18 @@ void TParseXMLThread::HandleHead(int feedId) {
         try {
             CallOnMainThread([&] { UpdateChannel(m_context.db, feedId, parsed.channel); });
             if (!parsed.items.empty()) {
-                CallOnMainThread([&] { BuildComparisonTable(m_context.db, feedId); });
+                const ComparisonSet compared =
+                    CallOnMainThread([&] { return ComparisonSet::Load(m_context.db, feedId); });
                 const ItemInsertContext insert{feedId, stored->downloadPage,
                                                NowTimestamp().toStdString()};
                 const std::span<const ItemFields> items(parsed.items);
-                try {
-                    for (std::size_t first = 0; first < items.size() && !StopRequested();
-                         first += kItemsPerStep) {
-                        const auto chunk =
-                            items.subspan(first, std::min(kItemsPerStep, items.size() - first));
-                        newItems += CallOnMainThread(
-                            [&] { return InsertNewItems(m_context.db, insert, chunk); });
-                    }
-                } catch (...) {
-                    CallOnMainThread([&] { DropComparisonTable(m_context.db); });
-                    throw;
+                for (std::size_t first = 0; first < items.size() && !StopRequested();
+                     first += kItemsPerStep) {
+                    const auto chunk =
+                        items.subspan(first, std::min(kItemsPerStep, items.size() - first));
+                    newItems += CallOnMainThread(
+                        [&] { return InsertNewItems(m_context.db, insert, compared, chunk); });
                 }
-                CallOnMainThread([&] { DropComparisonTable(m_context.db); });
             }
         } catch (const std::exception& failure) {
             // The items stored before the failure stay; the feed still counts as checked.

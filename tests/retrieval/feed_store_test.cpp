@@ -27,10 +27,8 @@ protected:
     }
     /// One document's worth of storing, as the parse worker does it.
     int Store(const std::vector<ItemFields>& items, bool downloadPage = false) {
-        BuildComparisonTable(*m_db, 1);
-        const int stored = InsertNewItems(*m_db, {1, downloadPage, kNow}, items);
-        DropComparisonTable(*m_db);
-        return stored;
+        const ComparisonSet compared = ComparisonSet::Load(*m_db, 1);
+        return InsertNewItems(*m_db, {1, downloadPage, kNow}, compared, items);
     }
     int Count(const char* sql) { return m_db->Query(sql).IntegerField(0); }
 
@@ -61,6 +59,18 @@ TEST_F(FeedStoreTest, OnlyTheLast512ItemsAreCompared) {
     EXPECT_EQ(Store(many), 513);
     EXPECT_EQ(Store({many.front()}), 1); // the oldest fell out of the window
     EXPECT_EQ(Store({many.back()}), 0);
+}
+
+// An item listed twice in one document is stored twice: the comparison covers stored items only.
+TEST_F(FeedStoreTest, RepeatsWithinOneDocumentAreAllStored) {
+    EXPECT_EQ(Store({Item("Twice"), Item("Twice")}), 2);
+}
+
+TEST_F(FeedStoreTest, StoredNullsMatchNothing) {
+    m_db->Execute("INSERT INTO items (feed_id, timestamp, title, description, item_color, read) "
+                  "VALUES (1, NULL, 'No date', 'Same description', 0, 0)");
+    EXPECT_EQ(Store({Item("No date", "2005-01-05 08:04:09")}), 1); // dated: NULL never equal
+    EXPECT_EQ(Store({Item("No date")}), 0);                        // undated: title and text match
 }
 
 TEST_F(FeedStoreTest, PagesAreQueuedOnlyForItemsWithALink) {
