@@ -12,7 +12,9 @@
 #include "ui_text/ui/main_window_actions.h"
 #include "views/layout_parameters.h"
 #include "views/ui/embedded_browser.h"
+#include "views/ui/feeds_page_controller.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/open_in_browser.h"
 #include "views/ui/split_page.h"
 
 #include <QApplication>
@@ -71,6 +73,9 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     m_firstCheckTimer.setSingleShot(true);
     m_firstCheckTimer.setInterval(kFirstCheckDelayMs);
     connect(&m_firstCheckTimer, &QTimer::timeout, this, [this] {
+        // The list has settled: unless the user chose a feed meanwhile, the first one is shown.
+        if (m_feedsPage)
+            ReportingFailures([this] { m_feedsPage->SelectFirstFeedIfNone(); });
         if (m_retrieval) {
             m_retrieval->SetSchedulingActive(true);
             m_retrieval->SchedulingPass();
@@ -84,6 +89,10 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
 TMainForm::~TMainForm() {
     if (m_retrieval)
         m_retrieval->Stop();
+    SetOpenStatusReporter({});
+    // The reading views go before the lists and browsers they are connected to.
+    delete m_feedsPage;
+    m_feedsPage = nullptr;
 }
 
 void TMainForm::BuildWindow() {
@@ -111,14 +120,22 @@ void TMainForm::BuildWindow() {
     }
     for (EmbeddedBrowser* browser : m_browsers)
         browser->NavigateBlank();
+    // The Feeds page's newspaper and item browsers route their links through the reading
+    // views; every other browser hands whatever is clicked to the desktop's browser.
+    for (std::size_t i = 3; i < m_browsers.size(); ++i)
+        connect(m_browsers[i], &EmbeddedBrowser::linkClicked, this,
+                [](const QUrl& url) { OpenInBrowser(url); });
 
     for (std::size_t i = 0; i < m_statusPanels.size(); ++i) {
         m_statusPanels[i] = new QLabel(statusBar());
         m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Panels show feed addresses and titles: never as rich text.
+        m_statusPanels[i]->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(m_statusPanels[i]);
     }
     statusBar()->setSizeGripEnabled(false);
+    SetOpenStatusReporter([this](const QString& text) { m_statusPanels[0]->setText(text); });
 
     m_tray = new QSystemTrayIcon(ProgramIcon(), this);
     m_tray->setContextMenu(m_actions->BuildTrayMenu(this));
@@ -167,7 +184,10 @@ void TMainForm::ConnectActions() {
     on("A_Feed_CheckFeed", [this] {
         m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
         m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
-        // Checking one feed needs the feed list's selection, which the reading views provide.
+        if (!m_retrieval || !m_feedsPage)
+            return;
+        if (const std::optional<int> feedId = m_feedsPage->SelectedFeedId())
+            m_retrieval->CheckFeed(*feedId);
     });
     on("A_Feed_PauseChecking", [this] {
         if (!m_retrieval)
@@ -255,6 +275,9 @@ bool TMainForm::Start() {
     Advance();
 
     OpenDatabase();
+    // The reading views bring their list models before the stored column widths are applied.
+    m_feedsPage = new FeedsPageController(
+        {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
     Advance();
     m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
     Advance();
@@ -279,13 +302,15 @@ bool TMainForm::Start() {
     m_pages->setCurrentIndex(static_cast<int>(MainPage::Feeds));
     OnPageChanged(m_pages->CurrentPage());
 
-    // The lists are filled here once the reading views exist.
+    m_feedsPage->ShowNoFeedSelected();
+    m_feedsPage->FillGroupSelector();
     Advance(); // groups and feeds
     Advance(); // folders
     Advance(); // links
     Advance(); // news bins
 
     m_startingUp = false;
+    m_feedsPage->SetStartingUp(false);
     if (m_settings.runMinimised && !m_settings.firstRun)
         m_startUpMinimizeTimer.start();
     Advance();
@@ -360,6 +385,12 @@ void TMainForm::DownloadStatusChanged(const QString& text) {
 
 void TMainForm::ParseStatusChanged(const QString& text) {
     m_statusPanels[2]->setText(text);
+}
+
+void TMainForm::RefreshFeedRow(int feedId) {
+    // A failure here goes back to the parse worker, which handles it with the feed.
+    if (m_feedsPage)
+        m_feedsPage->RefreshFeedRow(feedId);
 }
 
 void TMainForm::FolderStatusChanged(const QString& text) {

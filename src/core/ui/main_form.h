@@ -14,6 +14,7 @@
 
 class EmbeddedBrowser;
 class FeedRetrieval;
+class FeedsPageController;
 class MainPages;
 class MainWindowActions;
 class QLabel;
@@ -53,12 +54,15 @@ public:
     [[nodiscard]] FeedRetrieval* Retrieval() const { return m_retrieval.get(); }
     [[nodiscard]] MainWindowActions* Actions() const { return m_actions; }
     [[nodiscard]] MainPages* Pages() const { return m_pages; }
+    /// The Feeds page's lists and pages; null until the database is open.
+    [[nodiscard]] FeedsPageController* FeedsPage() const { return m_feedsPage; }
     [[nodiscard]] QString StatusText(int panel) const;
     [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return m_tray; }
 
     // What the feed workers report, shown in the status bar.
     void DownloadStatusChanged(const QString& text) override;
     void ParseStatusChanged(const QString& text) override;
+    void RefreshFeedRow(int feedId) override;
     void FolderStatusChanged(const QString& text) override;
     void PlayNewItemSound(const QString& soundFile) override;
     void Log(const QString& line) override;
@@ -94,6 +98,7 @@ private:
 
     MainWindowActions* m_actions = nullptr;
     MainPages* m_pages = nullptr;
+    FeedsPageController* m_feedsPage = nullptr;
     QTabWidget* m_feedBrowserTabs = nullptr;
     std::array<EmbeddedBrowser*, 7> m_browsers{};
     std::array<QLabel*, 4> m_statusPanels{};

@@ -2,6 +2,7 @@
 
 #include "core/help_pages.h"
 #include "views/ui/embedded_browser.h"
+#include "views/ui/open_in_browser.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,6 +60,9 @@ QPointer<TOnLineHelpForm> g_helpWindow;
 TOnLineHelpForm* HelpWindow() {
     if (g_helpWindow.isNull()) {
         g_helpWindow = new TOnLineHelpForm();
+        // Addresses outside the help pages leave through the one gate every link uses.
+        QObject::connect(g_helpWindow.data(), &TOnLineHelpForm::linkClicked, g_helpWindow.data(),
+                         [](const QUrl& url) { OpenInBrowser(url); });
         // Browser pages have to be gone before the engine shuts down with the application.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_helpWindow.data(),
                          &DestroyHelpWindow);

@@ -1,0 +1,94 @@
+#include "views/ui/feed_header_panel.h"
+
+#include "core/language.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* NewLine(QWidget* parent, const char* name) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    // Feed texts are hostile: never let a label read them as rich text.
+    line->setTextFormat(Qt::PlainText);
+    line->setTextInteractionFlags(Qt::NoTextInteraction);
+    return line;
+}
+
+} // namespace
+
+FeedHeaderPanel::FeedHeaderPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FeedHeader"));
+    m_title = NewLine(this, "FeedTitleLine");
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_link = NewLine(this, "FeedLinkLine");
+    QPalette blue = m_link->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    m_link->setPalette(blue);
+    m_link->installEventFilter(this);
+    m_copyright = NewLine(this, "FeedCopyrightLine");
+    m_description = NewLine(this, "FeedDescriptionLine");
+    m_description->setWordWrap(true);
+    // Long feed texts must not widen the pane: the lines are cut at its edge instead.
+    for (QLabel* line : {m_title, m_link, m_copyright})
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_filter = new QComboBox(this);
+    m_filter->setObjectName(QStringLiteral("ItemFilter"));
+    m_filter->setEditable(false);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    for (QLabel* line : {m_title, m_link, m_copyright, m_description})
+        lines->addWidget(line);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->addLayout(lines, 1);
+    layout->addWidget(m_filter, 0, Qt::AlignTop);
+    ShowHeader(NoFeedSelectedHeader());
+}
+
+void FeedHeaderPanel::BindTexts() {
+    const int selected = m_filter->currentIndex();
+    m_filter->clear();
+    for (int i = 0; i < kItemFilterCount; ++i)
+        m_filter->addItem(translate(ItemFilterTextKey(i)));
+    m_filter->setCurrentIndex(selected < 0 ? 0 : selected);
+    m_filter->setToolTip(translate("LNG_MainForm_FeedsTabSheet_ItemFilter_Hint"));
+    m_link->setToolTip(translate("LNG_MainForm_FeedsTabSheet_FeedLink_Hint"));
+}
+
+void FeedHeaderPanel::ShowHeader(const FeedHeader& header) {
+    m_title->setText(header.title);
+    m_link->setText(header.link);
+    // A blank link line (no feed, or a feed without a site) is no link to point at.
+    const bool isLink = !header.link.trimmed().isEmpty();
+    QFont font = m_link->font();
+    font.setUnderline(isLink);
+    m_link->setFont(font);
+    m_link->setCursor(isLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_copyright->setText(header.copyright);
+    m_description->setText(header.description);
+}
+
+FeedHeader FeedHeaderPanel::Shown() const {
+    return {m_title->text(), m_link->text(), m_copyright->text(), m_description->text()};
+}
+
+bool FeedHeaderPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_link && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        m_link->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        Q_EMIT linkClicked(m_link->text());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "views/item_list_query.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+
+/// The four lines above the Feeds page's item list: the feed's title in bold, its link (blue,
+/// underlined, a hand pointer; a click reports it), copyright and a wrapping description, with
+/// the item filter selector beside them. Every line shows its text as plain text, whatever
+/// markup a feed puts in it. The panel grows to fit the lines.
+class FeedHeaderPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeedHeaderPanel(QWidget* parent = nullptr);
+
+    void ShowHeader(const FeedHeader& header);
+    [[nodiscard]] FeedHeader Shown() const;
+
+    /// The item filter selector: the eleven filter entries, texts set by `BindTexts`.
+    [[nodiscard]] QComboBox* FilterSelector() const { return m_filter; }
+    [[nodiscard]] QLabel* LinkLine() const { return m_link; }
+
+    /// Puts the filter texts and the hints of the current language on the panel.
+    void BindTexts();
+
+Q_SIGNALS:
+    /// The user clicked the link line; `link` is its text as shown.
+    void linkClicked(const QString& link);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* m_title = nullptr;
+    QLabel* m_link = nullptr;
+    QLabel* m_copyright = nullptr;
+    QLabel* m_description = nullptr;
+    QComboBox* m_filter = nullptr;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "views/feed_lists.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QStringList>
+
+#include <vector>
+
+/// The feed list of the Feeds page over the rows `ReadFeedList` gives. Column 0 holds the row
+/// icon and, clipped by its fixed width, the row key (the feed id); then the title, the unread
+/// and the total count. The counts are the list's own copy: the item actions and the automatic
+/// mark-as-read change them here in place instead of re-reading the list.
+///
+/// Drawing: rows with unread items (any count but exactly 0) are bold with the blue badge;
+/// odd rows (counted from 0) get a pale blue background. Read-only; main thread only.
+class FeedListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { IconColumn, TitleColumn, UnreadColumn, TotalColumn, ColumnCount };
+    /// The row key (feed id) as an int, in every column.
+    static constexpr int KeyRole = Qt::UserRole + 1;
+
+    explicit FeedListModel(QObject* parent = nullptr);
+
+    /// Replaces every row.
+    void SetRows(std::vector<FeedRow> rows);
+    [[nodiscard]] const std::vector<FeedRow>& Rows() const { return m_rows; }
+    [[nodiscard]] const FeedRow& Row(int row) const { return m_rows.at(static_cast<size_t>(row)); }
+
+    /// The last row whose key is `feedId`, -1 when there is none.
+    [[nodiscard]] int LastRowOf(int feedId) const;
+    /// Rewrites one row (title and counts), keeping its position.
+    void ReplaceRow(int row, const FeedRow& fresh);
+    /// Sets the unread count of every row whose key is `feedId`.
+    void SetUnread(int feedId, int unread);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    /// Takes the heading texts the pages bind after the language is loaded.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<FeedRow> m_rows;
+    QStringList m_headings;
+    QIcon m_unreadIcon;
+    QIcon m_readIcon;
+};
+
+/// Background of the odd rows of the reading lists.
+inline constexpr QRgb kOddRowBackground = 0xFFF0F0FF; // red 240, green 240, blue 255

@@ -1,0 +1,528 @@
+#include "views/ui/feeds_page_controller.h"
+
+#include "core/language.h"
+#include "core/program_info.h"
+#include "store/sqlite_database.h"
+#include "ui_text/ui/main_window_actions.h"
+#include "views/feed_lists.h"
+#include "views/html_pages.h"
+#include "views/layout_parameters.h"
+#include "views/mark_as_read.h"
+#include "views/ui/embedded_browser.h"
+#include "views/ui/feed_header_panel.h"
+#include "views/ui/feed_list_model.h"
+#include "views/ui/item_list_model.h"
+#include "views/ui/long_process_form.h"
+#include "views/ui/main_pages.h"
+#include "views/ui/open_in_browser.h"
+#include "views/ui/split_page.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+/// The group selector shows this many entries when open.
+constexpr int kVisibleGroups = 16;
+
+/// Puts `model` on `view` in place of the placeholder model the pages built it with.
+void ReplaceModel(QTreeView* view, QAbstractItemModel* model) {
+    QAbstractItemModel* placeholder = view->model();
+    view->setModel(model);
+    if (placeholder != nullptr && placeholder->parent() == view)
+        placeholder->deleteLater();
+    // A new model brings new header sections, which forget their resize modes.
+    QHeaderView* header = view->header();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, kFixedFirstColumnWidth);
+}
+
+/// The selected row is drawn with the highlight colour while the list has the focus and with
+/// a subdued caption-like colour otherwise, in the highlighted-text colour either way. The
+/// subdued colour is the highlight with half its saturation and a little darker, so the text
+/// stays readable under any theme.
+void SetSelectionColours(QTreeView* view) {
+    QPalette palette = view->palette();
+    const QColor active = palette.color(QPalette::Active, QPalette::Highlight).toHsv();
+    palette.setColor(
+        QPalette::Inactive, QPalette::Highlight,
+        QColor::fromHsv(active.hsvHue(), active.hsvSaturation() / 2, active.value() * 85 / 100));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    view->setPalette(palette);
+}
+
+int KeyOf(const QModelIndex& index, int keyRole) {
+    return index.isValid() ? index.data(keyRole).toInt() : 0;
+}
+
+} // namespace
+
+FeedsPageController::FeedsPageController(const Parts& parts, QObject* parent)
+    : QObject(parent), m_parts(parts) {
+    m_progress = std::make_unique<TLongProcessForm>(m_parts.pages);
+    m_itemPageWait.setSingleShot(true);
+    m_itemPageWait.setInterval(kPageWaitMs);
+    connect(&m_itemPageWait, &QTimer::timeout, this,
+            [this] { Guarded([this] { AfterItemPage(); }); });
+    // Not single-shot: on a page without feed items the countdown tries again a second later.
+    m_markAsReadTimer.setInterval(kMarkAsReadMs);
+    connect(&m_markAsReadTimer, &QTimer::timeout, this,
+            [this] { Guarded([this] { OnMarkAsReadElapsed(); }); });
+    BuildWidgets();
+}
+
+FeedsPageController::~FeedsPageController() = default;
+
+void FeedsPageController::BuildWidgets() {
+    SplitPage* page = m_parts.pages->Page(MainPage::Feeds);
+
+    // Group selector, on a panel of its own above the feed list.
+    auto* groupPanel = new QWidget(page->LeftPane());
+    groupPanel->setObjectName(QStringLiteral("GroupSelectorPanel"));
+    auto* groupLayout = new QHBoxLayout(groupPanel);
+    groupLayout->setContentsMargins(2, 2, 2, 2);
+    m_groupSelector = new QComboBox(groupPanel);
+    m_groupSelector->setObjectName(QStringLiteral("GroupSelector"));
+    m_groupSelector->setEditable(false);
+    m_groupSelector->setMaxVisibleItems(kVisibleGroups);
+    m_groupSelector->setToolTip(translate("LNG_MainForm_FeedsTabSheet_Groups_Hint"));
+    groupLayout->addWidget(m_groupSelector);
+    static_cast<QVBoxLayout*>(page->LeftPane()->layout())->insertWidget(0, groupPanel);
+    if (m_parts.actions != nullptr) {
+        QMenu* menu = m_parts.actions->BuildContextMenu(ContextMenuKind::GroupSelector, groupPanel);
+        for (QWidget* widget : {groupPanel, static_cast<QWidget*>(m_groupSelector)}) {
+            widget->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(widget, &QWidget::customContextMenuRequested, menu,
+                    [widget, menu](QPoint at) { menu->popup(widget->mapToGlobal(at)); });
+        }
+    }
+    // Only the user's choice runs the change; filling and restoring the selector do not.
+    connect(m_groupSelector, &QComboBox::activated, this,
+            [this] { Guarded([this] { OnGroupChosen(); }); });
+
+    // Feed list.
+    QTreeView* feeds = FeedView();
+    m_feedModel = new FeedListModel(feeds);
+    ReplaceModel(feeds, m_feedModel);
+    feeds->setSelectionMode(QAbstractItemView::SingleSelection);
+    feeds->setSelectionBehavior(QAbstractItemView::SelectRows);
+    feeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    feeds->setTextElideMode(Qt::ElideRight);
+    feeds->header()->setSectionsClickable(false);
+    SetSelectionColours(feeds);
+    connect(feeds->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                Guarded([&] { OnFeedSelectionChanged(selected, deselected); });
+            });
+
+    // Feed header with the filter selector, above the item list.
+    m_header = new FeedHeaderPanel(page->ItemsPane());
+    m_header->BindTexts();
+    static_cast<QVBoxLayout*>(page->ItemsPane()->layout())->insertWidget(0, m_header);
+    connect(m_header, &FeedHeaderPanel::linkClicked, this,
+            [](const QString& link) { OpenInBrowser(link); });
+    connect(m_header->FilterSelector(), &QComboBox::activated, this,
+            [this](int index) { Guarded([&] { OnFilterChosen(index); }); });
+
+    // Item list.
+    QTreeView* items = ItemView();
+    m_itemModel = new ItemListModel(items);
+    ReplaceModel(items, m_itemModel);
+    items->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    items->setSelectionBehavior(QAbstractItemView::SelectRows);
+    items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetSelectionColours(items);
+    QHeaderView* itemHeader = items->header();
+    // The stored widths are what the columns show: no column stretches to the edge.
+    itemHeader->setStretchLastSection(false);
+    itemHeader->setSectionHidden(ItemListModel::ColorColumn, true);
+    itemHeader->setSectionsClickable(true);
+    itemHeader->setSortIndicatorShown(false);
+    connect(itemHeader, &QHeaderView::sectionClicked, this,
+            [this](int column) { Guarded([&] { OnColumnClicked(column); }); });
+    connect(items->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                Guarded([&] { OnItemSelectionChanged(selected); });
+            });
+
+    if (m_parts.actions != nullptr) {
+        connect(m_parts.actions->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
+            if (m_parts.pages->CurrentPage() == MainPage::Feeds)
+                SelectAllItems();
+        });
+    }
+
+    if (m_parts.itemBrowser != nullptr) {
+        connect(m_parts.itemBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            // A refused navigation ends in a failed load too; only a shown document counts.
+            if (!ok)
+                return;
+            m_itemPageComplete = true;
+            if (m_waitingForItemPage)
+                Guarded([this] { AfterItemPage(); });
+        });
+        connect(m_parts.itemBrowser, &EmbeddedBrowser::linkClicked, this,
+                [this](const QUrl& url) { Guarded([&] { HandlePageLink(url); }); });
+    }
+    if (m_parts.newspaperBrowser != nullptr) {
+        connect(m_parts.newspaperBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            if (ok)
+                m_newspaperPending = false;
+        });
+        connect(m_parts.newspaperBrowser, &EmbeddedBrowser::linkClicked, this,
+                [this](const QUrl& url) { Guarded([&] { HandlePageLink(url); }); });
+    }
+}
+
+QTreeView* FeedsPageController::FeedView() const {
+    return m_parts.pages->FeedList();
+}
+
+QTreeView* FeedsPageController::ItemView() const {
+    return m_parts.pages->FeedItemList();
+}
+
+QComboBox* FeedsPageController::ItemFilterSelector() const {
+    return m_header->FilterSelector();
+}
+
+void FeedsPageController::Guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(m_parts.pages->window(),
+                              QString::fromUtf8(program_info::kProgramName),
+                              QString::fromUtf8(failure.what()));
+    }
+}
+
+// ---- Group selector and feed list -------------------------------------------------------
+
+void FeedsPageController::FillGroupSelector() {
+    const ::GroupSelector selector = ReadGroupSelector(*m_parts.db);
+    m_groupSelector->clear();
+    m_groupSelector->addItems(selector.entries);
+    m_groupSelector->setCurrentIndex(selector.selected);
+    OnGroupChosen();
+}
+
+void FeedsPageController::OnGroupChosen() {
+    ChooseGroup(*m_parts.db, m_groupSelector->currentIndex(), m_groupSelector->currentText());
+    FillFeedList();
+}
+
+void FeedsPageController::FillFeedList() {
+    // Clearing the list deselects its feed, which keeps the item list's widths.
+    LeaveShownFeed();
+    const int groupId = GroupIdOfEntry(*m_parts.db, m_groupSelector->currentIndex(),
+                                       m_groupSelector->currentText());
+    QTreeView* view = FeedView();
+    view->setUpdatesEnabled(false);
+    m_feedModel->SetRows(ReadFeedList(*m_parts.db, groupId));
+    view->setUpdatesEnabled(true);
+
+    if (m_startingUp || m_feedModel->rowCount() == 0)
+        ShowNoFeedSelected();
+    else
+        SelectFeedRow(0);
+}
+
+void FeedsPageController::SelectFeedRow(int row) {
+    if (row < 0 || row >= m_feedModel->rowCount()) {
+        ShowNoFeedSelected();
+        return;
+    }
+    const QModelIndex index = m_feedModel->index(row, 0);
+    FeedView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    FeedView()->scrollTo(index);
+}
+
+void FeedsPageController::SelectFirstFeedIfNone() {
+    if (SelectedFeedId())
+        return;
+    SelectFeedRow(0);
+}
+
+std::optional<int> FeedsPageController::SelectedFeedId() const {
+    const QModelIndexList rows = FeedView()->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return KeyOf(rows.constFirst(), FeedListModel::KeyRole);
+}
+
+void FeedsPageController::OnFeedSelectionChanged(const QItemSelection& selected,
+                                                 const QItemSelection& deselected) {
+    if (!deselected.isEmpty())
+        LeaveShownFeed();
+    if (!selected.isEmpty())
+        LoadFeedItems();
+}
+
+void FeedsPageController::LeaveShownFeed() {
+    if (m_shownFeedId == 0)
+        return;
+    SaveItemColumnWidths(*m_parts.db, m_shownFeedId, ShownColumnWidths());
+    m_shownFeedId = 0;
+}
+
+ItemColumnWidths FeedsPageController::ShownColumnWidths() const {
+    const QHeaderView* header = ItemView()->header();
+    return {header->sectionSize(ItemListModel::DateColumn),
+            header->sectionSize(ItemListModel::AuthorColumn),
+            header->sectionSize(ItemListModel::TitleColumn)};
+}
+
+void FeedsPageController::ShowNoFeedSelected() {
+    LeaveShownFeed();
+    m_waitingForItemPage = false;
+    m_itemPageWait.stop();
+    m_newspaperWanted = false;
+    m_shownItemId = 0;
+    m_itemModel->Clear();
+    m_itemModel->SetSortCode(0);
+    m_header->ShowHeader(NoFeedSelectedHeader());
+    m_header->FilterSelector()->setCurrentIndex(0);
+    ShowNoMessagePage();
+}
+
+void FeedsPageController::RefreshFeedRow(int feedId) {
+    const int row = m_feedModel->LastRowOf(feedId);
+    if (row < 0)
+        return;
+    const std::optional<FeedRowRefresh> fresh = FeedRowById(*m_parts.db, feedId);
+    if (!fresh)
+        return;
+    m_feedModel->ReplaceRow(row, fresh->row);
+    if (SelectedFeedId() != feedId)
+        return;
+
+    // The header, widths and sort marker stay; only the rows come anew.
+    m_itemModel->SetRows(ReadItemRows(*m_parts.db, feedId, fresh->itemsFilter, fresh->itemsSort,
+                                      QDateTime::currentDateTime()),
+                         QDateTime::currentDateTime());
+    m_newspaperWanted = true;
+    const int selectRow = RowToSelect(m_itemModel->Rows(), fresh->itemsPos);
+    if (selectRow >= 0)
+        SelectItemRow(selectRow);
+    else
+        RenderNewspaper();
+}
+
+// ---- Item list --------------------------------------------------------------------------
+
+void FeedsPageController::LoadFeedItems() {
+    const std::optional<int> feedId = SelectedFeedId();
+    if (!feedId)
+        return;
+    m_waitingForItemPage = false;
+    m_itemPageWait.stop();
+    m_itemModel->Clear();
+    const std::optional<FeedItemView> view = ReadFeedItemView(*m_parts.db, *feedId);
+    if (!view) {
+        ShowNoFeedSelected();
+        return;
+    }
+    m_shownFeedId = *feedId;
+
+    QHeaderView* header = ItemView()->header();
+    header->resizeSection(ItemListModel::IconColumn, kFixedFirstColumnWidth);
+    header->resizeSection(ItemListModel::DateColumn, view->columnWidths[0]);
+    header->resizeSection(ItemListModel::AuthorColumn, view->columnWidths[1]);
+    header->resizeSection(ItemListModel::TitleColumn, view->columnWidths[2]);
+    m_itemModel->SetSortCode(view->itemsSort);
+    m_header->ShowHeader(view->header);
+    m_header->FilterSelector()->setCurrentIndex(view->itemsFilter);
+
+    // One query fills the whole list; the view draws only the rows in sight, so even a long
+    // list needs neither a progress window nor event processing while it fills.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_itemModel->SetRows(
+        ReadItemRows(*m_parts.db, *feedId, view->itemsFilter, view->itemsSort, now), now);
+
+    m_newspaperWanted = true;
+    const int row = RowToSelect(m_itemModel->Rows(), view->itemsPos);
+    if (row >= 0) {
+        SelectItemRow(row);
+    } else {
+        ShowNoMessagePage();
+        RenderNewspaper();
+    }
+}
+
+void FeedsPageController::SelectItemRow(int row) {
+    const QModelIndex index = m_itemModel->index(row, 0);
+    ItemView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    ItemView()->scrollTo(index);
+}
+
+void FeedsPageController::SelectAllItems() {
+    m_selectingAll = true;
+    ItemView()->selectAll();
+    m_selectingAll = false;
+}
+
+void FeedsPageController::OnItemSelectionChanged(const QItemSelection& selected) {
+    if (m_selectingAll || selected.isEmpty())
+        return;
+    // Several rows become selected at once with Shift: the focused one is shown, else the
+    // last of them.
+    const QModelIndex current = ItemView()->currentIndex();
+    QModelIndex shown;
+    if (current.isValid() && selected.contains(current))
+        shown = current;
+    else
+        shown = selected.indexes().constLast();
+    const int itemId = KeyOf(shown, ItemListModel::KeyRole);
+
+    std::optional<int> feedId = SelectedFeedId();
+    if (!feedId)
+        feedId = KeyOf(FeedView()->currentIndex(), FeedListModel::KeyRole);
+    SaveItemPosition(*m_parts.db, *feedId, itemId);
+    ShowItemPage(itemId);
+}
+
+void FeedsPageController::OnColumnClicked(int column) {
+    const std::optional<int> feedId = SelectedFeedId();
+    if (!feedId)
+        return;
+    if (ApplyColumnClick(*m_parts.db, *feedId, column, ShownColumnWidths()))
+        LoadFeedItems();
+}
+
+void FeedsPageController::OnFilterChosen(int index) {
+    const std::optional<int> feedId = SelectedFeedId();
+    if (!feedId)
+        return;
+    ApplyFilterChange(*m_parts.db, *feedId, index, ShownColumnWidths());
+    LoadFeedItems();
+}
+
+// ---- Pages ------------------------------------------------------------------------------
+
+void FeedsPageController::ShowItemPage(int itemId) {
+    m_shownItemId = itemId;
+    m_itemPageComplete = false;
+    const std::optional<QString> page =
+        RenderItemPage(*m_parts.db, itemId, QDateTime::currentDateTime());
+    if (m_parts.itemBrowser == nullptr) {
+        AfterItemPage();
+        return;
+    }
+    if (m_parts.browserTabs != nullptr)
+        m_parts.browserTabs->setCurrentWidget(m_parts.itemBrowser);
+    m_waitingForItemPage = true;
+    m_itemPageWait.start();
+    // An item deleted meanwhile has no page to show.
+    m_parts.itemBrowser->ShowHtml(page.value_or(QString::fromLatin1(kNoMessagePage)));
+}
+
+void FeedsPageController::AfterItemPage() {
+    if (!m_waitingForItemPage && m_parts.itemBrowser != nullptr)
+        return;
+    m_waitingForItemPage = false;
+    m_itemPageWait.stop();
+    if (m_shownItemId != 0) {
+        m_pendingReadItemId = m_shownItemId;
+        // A countdown already running goes on: the item shown when it ends is marked.
+        if (!m_markAsReadTimer.isActive())
+            m_markAsReadTimer.start();
+    }
+    if (m_newspaperWanted)
+        RenderNewspaper();
+}
+
+void FeedsPageController::ShowNoMessagePage() {
+    m_itemPageComplete = false;
+    if (m_parts.itemBrowser != nullptr)
+        m_parts.itemBrowser->ShowHtml(QString::fromLatin1(kNoMessagePage));
+}
+
+void FeedsPageController::RenderNewspaper() {
+    // Events run while the newspaper is built; a refresh arriving then asks again afterwards.
+    if (m_renderingNewspaper) {
+        m_newspaperWanted = true;
+        return;
+    }
+    m_newspaperWanted = false;
+    if (m_parts.newspaperBrowser == nullptr)
+        return;
+    QString page = QString::fromLatin1(kNoNewspaperPage);
+    if (const std::optional<int> feedId = SelectedFeedId()) {
+        m_renderingNewspaper = true;
+        bool shown = false;
+        const auto progress = [this, &shown](int done, int total) {
+            if (!shown) {
+                m_progress->Begin(translate("LNG_ProcUnit_CreatingFeedNewspaper"), total);
+                shown = true;
+            } else {
+                m_progress->SetPosition(done + 1);
+            }
+            // Only paints and timers: a click now would start another page in the middle.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        try {
+            page = RenderFeedNewspaper(*m_parts.db, *feedId, QDateTime::currentDateTime(),
+                                       QLocale(), progress)
+                       .value_or(page);
+        } catch (...) {
+            m_progress->End();
+            m_renderingNewspaper = false;
+            throw;
+        }
+        m_progress->End();
+        m_renderingNewspaper = false;
+    }
+    m_newspaperPending = true;
+    m_parts.newspaperBrowser->ShowHtml(page);
+    if (m_parts.browserTabs != nullptr)
+        m_parts.browserTabs->setCurrentWidget(m_parts.newspaperBrowser);
+    if (m_newspaperWanted)
+        RenderNewspaper();
+}
+
+void FeedsPageController::HandlePageLink(const QUrl& url) {
+    const NavigationDecision decision = DecideNavigation(url);
+    switch (decision.action) {
+    case NavigationAction::AddToLinks:
+        if (const std::optional<int> linkId = AddItemToLinks(*m_parts.db, decision.itemId))
+            Q_EMIT linkAdded(*linkId);
+        break;
+    case NavigationAction::OpenExternally:
+        OpenInBrowser(url);
+        break;
+    case NavigationAction::Ignore:
+        break;
+    }
+}
+
+// ---- Automatic mark-as-read -------------------------------------------------------------
+
+void FeedsPageController::OnMarkAsReadElapsed() {
+    if (!AutoMarkActsOn(m_parts.pages->CurrentPage()))
+        return;
+    m_markAsReadTimer.stop();
+    const std::optional<AutoMarkedItem> marked =
+        MarkShownItemAsRead(*m_parts.db, m_pendingReadItemId);
+    if (!marked)
+        return;
+    for (int row = 0; row < m_itemModel->rowCount(); ++row) {
+        if (m_itemModel->Row(row).itemId == marked->itemId)
+            m_itemModel->SetRead(row, 1);
+    }
+    // The stored count is the truth; it differs from the list's copy only when items arrived
+    // for the feed without its row being refreshed.
+    if (marked->feedUnread)
+        m_feedModel->SetUnread(marked->feedId, *marked->feedUnread);
+    Q_EMIT itemMarkedRead(marked->itemId);
+}

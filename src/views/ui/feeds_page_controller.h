@@ -1,0 +1,158 @@
+#pragma once
+
+#include "views/item_list_query.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EmbeddedBrowser;
+class FeedHeaderPanel;
+class FeedListModel;
+class ItemListModel;
+class MainPages;
+class MainWindowActions;
+class QComboBox;
+class QItemSelection;
+class QTabWidget;
+class QTreeView;
+class TLongProcessForm;
+class TSQLiteDatabase;
+
+/// The reading side of the Feeds page: the group selector and the feed list on the left, the
+/// feed header, the item filter and the item list above the browsers, and the two pages
+/// (feed newspaper, item) in the browser tab set. It fills the views from the core's list
+/// functions, writes back what the user changes (selected group, per-feed filter, sort order,
+/// position and column widths), marks a shown item read after its countdown, and routes the
+/// links clicked in its two browsers.
+///
+/// Pages are loaded one after the other without blocking: choosing a feed shows the remembered
+/// item's page first and the newspaper once that page is complete, or after `kPageWaitMs` when
+/// it never reports completion. The item's read countdown starts at the same moment.
+///
+/// Created by the main window once the database is open and the language loaded; it replaces
+/// the models of `MainPages::FeedList()` and `FeedItemList()`, which keep their roles (context
+/// menus, saved column widths). Database errors of what the user triggers are shown in a
+/// message box; those of the calls below reach the caller. Main thread only.
+class FeedsPageController : public QObject {
+    Q_OBJECT
+public:
+    /// What the controller works with; it owns none of it. `actions`, `browserTabs` and the
+    /// browsers may be null where a caller has none (a benchmark of the lists).
+    struct Parts {
+        TSQLiteDatabase* db = nullptr;
+        MainPages* pages = nullptr;
+        MainWindowActions* actions = nullptr;
+        QTabWidget* browserTabs = nullptr;
+        EmbeddedBrowser* newspaperBrowser = nullptr;
+        EmbeddedBrowser* itemBrowser = nullptr;
+    };
+
+    /// The longest wait for a page to report completion before the next step goes on.
+    static constexpr int kPageWaitMs = 3000;
+    /// The read countdown of a shown item.
+    static constexpr int kMarkAsReadMs = 1000;
+
+    FeedsPageController(const Parts& parts, QObject* parent);
+    ~FeedsPageController() override;
+
+    /// While starting up, filling the feed list selects no feed; the main window's first
+    /// check does that (`SelectFirstFeedIfNone`). True from construction.
+    void SetStartingUp(bool startingUp) { m_startingUp = startingUp; }
+
+    /// Refills the group selector, restores the stored group and fills the feed list for it.
+    void FillGroupSelector();
+    /// Refills the feed list for the group the selector shows and selects its first feed,
+    /// or none while starting up.
+    void FillFeedList();
+    /// Empties the item list and header and shows the no-message page; the newspaper stays.
+    void ShowNoFeedSelected();
+    /// The start-up selection: the first feed, unless the user has chosen one already.
+    void SelectFirstFeedIfNone();
+    /// Selects and focuses a row of the feed list, which loads that feed.
+    void SelectFeedRow(int row);
+    /// New items were stored for the feed: rewrites its row and, when it is the selected
+    /// feed, reloads its item list (keeping filter, order and remembered item) and newspaper.
+    void RefreshFeedRow(int feedId);
+
+    /// The feed of the selected feed row.
+    [[nodiscard]] std::optional<int> SelectedFeedId() const;
+    /// Loads the selected feed's header, item list and pages.
+    void LoadFeedItems();
+    /// Selects and focuses a row of the item list, which shows that item.
+    void SelectItemRow(int row);
+    /// Selects every item without showing any of them.
+    void SelectAllItems();
+    /// A link the user clicked in the newspaper or the item page: an internal link adds its
+    /// item to the links list (the page stays), another address goes to `OpenInBrowser`.
+    void HandlePageLink(const QUrl& url);
+
+    [[nodiscard]] QComboBox* GroupSelector() const { return m_groupSelector; }
+    [[nodiscard]] FeedHeaderPanel* Header() const { return m_header; }
+    [[nodiscard]] QComboBox* ItemFilterSelector() const;
+    [[nodiscard]] FeedListModel* FeedModel() const { return m_feedModel; }
+    [[nodiscard]] ItemListModel* ItemModel() const { return m_itemModel; }
+    [[nodiscard]] QTreeView* FeedView() const;
+    [[nodiscard]] QTreeView* ItemView() const;
+    [[nodiscard]] TLongProcessForm* ProgressForm() const { return m_progress.get(); }
+    [[nodiscard]] EmbeddedBrowser* NewspaperBrowser() const { return m_parts.newspaperBrowser; }
+    [[nodiscard]] EmbeddedBrowser* ItemBrowser() const { return m_parts.itemBrowser; }
+
+    /// The feed whose items the list shows, 0 for none.
+    [[nodiscard]] int ShownFeedId() const { return m_shownFeedId; }
+    /// Whether the item browser has completed the page asked for last.
+    [[nodiscard]] bool ItemPageComplete() const { return m_itemPageComplete; }
+    /// Whether a newspaper was asked for and has not completed yet.
+    [[nodiscard]] bool NewspaperPending() const { return m_newspaperPending; }
+    /// The item the read countdown is for, 0 before any.
+    [[nodiscard]] int PendingReadItemId() const { return m_pendingReadItemId; }
+    [[nodiscard]] bool MarkAsReadRunning() const { return m_markAsReadTimer.isActive(); }
+
+Q_SIGNALS:
+    /// An internal link added an item to the links list as link `linkId`.
+    void linkAdded(int linkId);
+    /// The read countdown marked this item read (other lists showing it follow).
+    void itemMarkedRead(int itemId);
+
+private:
+    void BuildWidgets();
+    void OnGroupChosen();
+    void OnFeedSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void OnItemSelectionChanged(const QItemSelection& selected);
+    void OnColumnClicked(int column);
+    void OnFilterChosen(int index);
+    void LeaveShownFeed();
+    [[nodiscard]] ItemColumnWidths ShownColumnWidths() const;
+    void ShowItemPage(int itemId);
+    void AfterItemPage();
+    void ShowNoMessagePage();
+    void RenderNewspaper();
+    void OnMarkAsReadElapsed();
+    /// Runs what the user triggered; a database failure is shown instead of ending the loop.
+    void Guarded(const std::function<void()>& work);
+
+    Parts m_parts;
+    QComboBox* m_groupSelector = nullptr;
+    FeedHeaderPanel* m_header = nullptr;
+    FeedListModel* m_feedModel = nullptr;
+    ItemListModel* m_itemModel = nullptr;
+    std::unique_ptr<TLongProcessForm> m_progress;
+
+    QTimer m_itemPageWait;
+    QTimer m_markAsReadTimer;
+
+    bool m_startingUp = true;
+    bool m_selectingAll = false;
+    bool m_itemPageComplete = false;
+    bool m_waitingForItemPage = false;
+    bool m_newspaperWanted = false;
+    bool m_newspaperPending = false;
+    bool m_renderingNewspaper = false;
+    int m_shownFeedId = 0;
+    int m_shownItemId = 0;
+    int m_pendingReadItemId = 0;
+};

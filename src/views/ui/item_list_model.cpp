@@ -1,0 +1,145 @@
+#include "views/ui/item_list_model.h"
+
+#include "core/language.h"
+#include "views/ui/feed_list_model.h"
+#include "views/ui/list_icons.h"
+
+#include <QColor>
+#include <QFont>
+
+ItemListModel::ItemListModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      m_headings{QString(), translate("LNG_MainForm_FeedsTabSheet_ItemsPublished"),
+                 translate("LNG_MainForm_FeedsTabSheet_ItemsAuthor"),
+                 translate("LNG_MainForm_FeedsTabSheet_ItemsTitle"), QString()},
+      m_unreadIcon(EnvelopeIcon(false)), m_readIcon(EnvelopeIcon(true)),
+      m_ascendingIcon(SortMarkerIcon(true)), m_descendingIcon(SortMarkerIcon(false)) {}
+
+void ItemListModel::SetRows(std::vector<ItemRow> rows, const QDateTime& now) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_dates.assign(m_rows.size(), QString());
+    m_formattedDates = 0;
+    m_now = now;
+    endResetModel();
+}
+
+void ItemListModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_dates.clear();
+    m_dates.shrink_to_fit();
+    m_formattedDates = 0;
+    endResetModel();
+}
+
+int ItemListModel::RowOf(int itemId) const {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].itemId == itemId)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+void ItemListModel::SetRead(int row, int read) {
+    m_rows.at(static_cast<size_t>(row)).read = read;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1),
+                       {Qt::DecorationRole, Qt::FontRole});
+}
+
+void ItemListModel::SetSortCode(int sortCode) {
+    m_sortCode = sortCode;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+const QString& ItemListModel::DisplayDate(int row) const {
+    QString& date = m_dates[static_cast<size_t>(row)];
+    if (date.isNull()) {
+        date = ItemDisplayDate(m_rows[static_cast<size_t>(row)].timestamp, m_now, m_locale);
+        ++m_formattedDates;
+    }
+    return date;
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ItemListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ItemRow& row = m_rows[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case IconColumn:
+            return QString::number(row.itemId);
+        case DateColumn:
+            return DisplayDate(index.row());
+        case AuthorColumn:
+            return row.author;
+        case TitleColumn:
+            return row.title;
+        case ColorColumn:
+            return QString::number(row.color);
+        default:
+            return {};
+        }
+    case Qt::DecorationRole:
+        if (index.column() == IconColumn)
+            return row.read == 0 ? m_unreadIcon : m_readIcon;
+        return {};
+    case Qt::FontRole:
+        if (row.read == 0) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (row.color != 0) {
+            const ItemColorRgb rgb = ItemColorComponents(row.color);
+            return QColor(rgb.red, rgb.green, rgb.blue);
+        }
+        if (index.row() % 2 == 1)
+            return QColor::fromRgb(kOddRowBackground);
+        return {};
+    case KeyRole:
+        return row.itemId;
+    default:
+        return {};
+    }
+}
+
+QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_headings[section];
+    if (role == Qt::DecorationRole) {
+        const std::optional<SortMarker> marker = SortMarkerOf(m_sortCode);
+        if (marker && marker->column == section)
+            return marker->icon == ItemIcon::SortAscending ? m_ascendingIcon : m_descendingIcon;
+    }
+    return {};
+}
+
+bool ItemListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                  int role) {
+    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) ||
+        section < 0 || section >= ColumnCount)
+        return false;
+    m_headings[section] = value.toString();
+    Q_EMIT headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
+}
