@@ -126,6 +126,35 @@ TSQLiteTable::FieldKind TSQLiteTable::Kind(int column) const {
     return m_columns.at(static_cast<std::size_t>(column)).kind;
 }
 
+// ---- TSQLiteRow -----------------------------------------------------------------------------
+
+int TSQLiteRow::ColumnCount() const noexcept {
+    return sqlite3_column_count(m_statement);
+}
+
+void TSQLiteRow::checkColumn(int column) const {
+    if (column < 0 || column >= ColumnCount())
+        throw ESQLiteException("Field index out of range");
+}
+
+bool TSQLiteRow::IsNull(int column) const {
+    checkColumn(column);
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::int32_t TSQLiteRow::IntegerField(int column) const {
+    checkColumn(column);
+    return static_cast<std::int32_t>(sqlite3_column_int(m_statement, column));
+}
+
+std::string_view TSQLiteRow::TextView(int column) const {
+    checkColumn(column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    if (text == nullptr)
+        return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+}
+
 // ---- TSQLiteDatabase -------------------------------------------------------------------------
 
 // The workers run the same few statements for every item; preparing each of them once saves
@@ -358,6 +387,32 @@ TSQLiteTable TSQLiteDatabase::query(std::string_view sql, const SqlValue* params
         ++table.m_rowCount;
     }
     return table;
+}
+
+void TSQLiteDatabase::ForEachRow(std::string_view sql, const std::vector<SqlValue>& params,
+                                 const std::function<void(const TSQLiteRow&)>& onRow) {
+    int rc = SQLITE_OK;
+    StatementLease stmt(*m_statements, m_db.get(), sql, rc);
+    checkPreparedAndBind(stmt, rc, sql, params.data(), params.size());
+    const TSQLiteRow row(stmt.get());
+    for (;;) {
+        rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc == SQLITE_ROW) {
+            onRow(row);
+            continue;
+        }
+        // The same failures, messages and rollback as a materialised query.
+        const int code = rc == SQLITE_BUSY ? rc : sqlite3_extended_errcode(m_db.get());
+        std::string message =
+            rc == SQLITE_BUSY ? "Could not prepare SQL statement" : "Could not retrieve data";
+        if (rc != SQLITE_BUSY && sqlite3_errcode(m_db.get()) != SQLITE_OK)
+            message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+        stmt.reset();
+        rollbackAfterFailure();
+        throw ESQLiteException(message, code);
+    }
 }
 
 void TSQLiteDatabase::Execute(std::string_view sql, SqlParams params) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// A failure of the data store. The message names the failing SQL text and SQLite's own
 /// message; `code()` is SQLite's error code (0 when the failure was not SQLite's).
@@ -96,6 +98,25 @@ private:
     int m_cursor = 0;
 };
 
+/// The current row of a query that `TSQLiteDatabase::ForEachRow` steps through. It reads the
+/// statement in place, so it and every text it gives are valid only inside the callback.
+class TSQLiteRow {
+public:
+    [[nodiscard]] int ColumnCount() const noexcept;
+    [[nodiscard]] bool IsNull(int column) const;
+    /// SQL NULL reads as 0; other values as SQLite converts them to an integer.
+    [[nodiscard]] std::int32_t IntegerField(int column) const;
+    /// The value as UTF-8 text; SQL NULL reads as empty text.
+    [[nodiscard]] std::string_view TextView(int column) const;
+
+private:
+    friend class TSQLiteDatabase;
+    explicit TSQLiteRow(sqlite3_stmt* statement) noexcept : m_statement(statement) {}
+    void checkColumn(int column) const;
+
+    sqlite3_stmt* m_statement;
+};
+
 /// One open SQLite connection. Not thread-safe: the program uses it from the main thread only.
 class TSQLiteDatabase {
 public:
@@ -112,6 +133,12 @@ public:
     /// Runs `sql` and copies every row into the returned table.
     [[nodiscard]] TSQLiteTable Query(std::string_view sql, SqlParams params = {});
     [[nodiscard]] TSQLiteTable Query(std::string_view sql, const std::vector<SqlValue>& params);
+    /// Runs `sql` and hands every row to `onRow` as it is read, without copying the result:
+    /// for long results that are turned into something else at once. Errors are raised as by
+    /// `Query`; an exception from `onRow` ends the query and leaves through this call. `onRow`
+    /// may run other statements on this connection but should not change the rows being read.
+    void ForEachRow(std::string_view sql, const std::vector<SqlValue>& params,
+                    const std::function<void(const TSQLiteRow&)>& onRow);
     /// Whether the main schema holds a table of that name (letter case ignored).
     [[nodiscard]] bool HasTable(std::string_view name);
     [[nodiscard]] std::int64_t LastInsertId() const;

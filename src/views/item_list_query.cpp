@@ -132,19 +132,77 @@ SqlClause BuildItemQuery(int feedId, int filterIndex, int sortCode, const QDateT
     return query;
 }
 
+ItemList ReadItemList(TSQLiteDatabase& db, int feedId, int filterIndex, int sortCode,
+                      const QDateTime& now) {
+    const SqlClause query = BuildItemQuery(feedId, filterIndex, sortCode, now);
+    // Rows are kept as they are read: a copy of the whole result first would double the time
+    // and the memory of a long list.
+    ItemList list;
+    db.ForEachRow(query.text, query.params, [&list](const TSQLiteRow& item) {
+        list.Append(item.IntegerField(0), item.TextView(1), item.TextView(2), item.TextView(3),
+                    item.IntegerField(4), item.IntegerField(5));
+    });
+    list.Shrink();
+    return list;
+}
+
 std::vector<ItemRow> ReadItemRows(TSQLiteDatabase& db, int feedId, int filterIndex, int sortCode,
                                   const QDateTime& now) {
-    const SqlClause query = BuildItemQuery(feedId, filterIndex, sortCode, now);
-    TSQLiteTable items = db.Query(query.text, query.params);
+    const ItemList list = ReadItemList(db, feedId, filterIndex, sortCode, now);
     std::vector<ItemRow> rows;
-    rows.reserve(static_cast<std::size_t>(items.RowCount()));
-    for (; !items.AtEnd(); items.Next()) {
-        rows.push_back({items.IntegerField(0), DecodeUtf8(items.TextField(1)),
-                        CleanForDisplay(DecodeUtf8(items.TextField(2))),
-                        CleanForDisplay(DecodeUtf8(items.TextField(3))), items.IntegerField(4),
-                        items.IntegerField(5)});
-    }
+    rows.reserve(static_cast<std::size_t>(list.size()));
+    for (int row = 0; row < list.size(); ++row)
+        rows.push_back(list.Row(row));
     return rows;
+}
+
+QString ItemList::Timestamp(int row) const {
+    const Entry& entry = at(row);
+    return DecodeUtf8(Text(entry.textStart, entry.timestampLength));
+}
+
+QString ItemList::Title(int row) const {
+    const Entry& entry = at(row);
+    return CleanForDisplay(
+        DecodeUtf8(Text(entry.textStart + entry.timestampLength, entry.titleLength)));
+}
+
+QString ItemList::Author(int row) const {
+    const Entry& entry = at(row);
+    return CleanForDisplay(DecodeUtf8(
+        Text(entry.textStart + entry.timestampLength + entry.titleLength, entry.authorLength)));
+}
+
+ItemRow ItemList::Row(int row) const {
+    return {ItemId(row), Timestamp(row), Title(row), Author(row), Color(row), Read(row)};
+}
+
+int ItemList::RowOf(int itemId) const {
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].itemId == itemId)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+int ItemList::RowToSelect(int itemsPos) const {
+    const int row = RowOf(itemsPos);
+    if (row >= 0)
+        return row;
+    return empty() ? -1 : 0;
+}
+
+void ItemList::Append(int itemId, std::string_view timestamp, std::string_view title,
+                      std::string_view author, int color, int read) {
+    m_rows.push_back(
+        {itemId, color, read, m_text.size(), static_cast<std::uint32_t>(timestamp.size()),
+         static_cast<std::uint32_t>(title.size()), static_cast<std::uint32_t>(author.size())});
+    m_text.append(timestamp).append(title).append(author);
+}
+
+void ItemList::Shrink() {
+    m_rows.shrink_to_fit();
+    m_text.shrink_to_fit();
 }
 
 int RowToSelect(const std::vector<ItemRow>& rows, int itemsPos) {

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The data side of a feed's item list: which items it shows in which order, the header above
@@ -92,6 +94,65 @@ struct ItemRow {
 /// The rows of a feed's item list, from one query, in the query's order.
 [[nodiscard]] std::vector<ItemRow> ReadItemRows(TSQLiteDatabase& db, int feedId, int filterIndex,
                                                 int sortCode, const QDateTime& now);
+
+/// The same rows as `ReadItemRows` in a compact form for long lists: the stored texts stay
+/// UTF-8 bytes side by side in one buffer and are decoded (title and author also cleaned) only
+/// when a row is asked for, which a list view does for the rows it draws. A feed of 100,000
+/// items thus takes about a third of the memory and is filled without a string per cell.
+class ItemList {
+public:
+    [[nodiscard]] int size() const { return static_cast<int>(m_rows.size()); }
+    [[nodiscard]] bool empty() const { return m_rows.empty(); }
+
+    [[nodiscard]] int ItemId(int row) const { return at(row).itemId; }
+    [[nodiscard]] int Color(int row) const { return at(row).color; }
+    [[nodiscard]] int Read(int row) const { return at(row).read; }
+    void SetRead(int row, int read) { at(row).read = read; }
+    void SetColor(int row, int color) { at(row).color = color; }
+    /// The stored timestamp text, decoded.
+    [[nodiscard]] QString Timestamp(int row) const;
+    /// Decoded and cleaned for display, as `ItemRow` holds them.
+    [[nodiscard]] QString Title(int row) const;
+    [[nodiscard]] QString Author(int row) const;
+    /// The whole row as `ReadItemRows` gives it.
+    [[nodiscard]] ItemRow Row(int row) const;
+
+    /// The first row of the item, -1 when the list does not hold it.
+    [[nodiscard]] int RowOf(int itemId) const;
+    /// As `RowToSelect` for the rows of `ReadItemRows`: the row of `itemsPos`, else the first,
+    /// -1 for an empty list.
+    [[nodiscard]] int RowToSelect(int itemsPos) const;
+
+    /// Adds a row from the stored values (texts as UTF-8 bytes).
+    void Append(int itemId, std::string_view timestamp, std::string_view title,
+                std::string_view author, int color, int read);
+    /// Gives back the room reserved while the list grew.
+    void Shrink();
+
+private:
+    struct Entry {
+        int itemId = 0;
+        int color = 0;
+        int read = 0;
+        // Where the row's timestamp, title and author start in m_text, one after the other.
+        std::size_t textStart = 0;
+        std::uint32_t timestampLength = 0;
+        std::uint32_t titleLength = 0;
+        std::uint32_t authorLength = 0;
+    };
+    [[nodiscard]] const Entry& at(int row) const { return m_rows.at(static_cast<size_t>(row)); }
+    [[nodiscard]] Entry& at(int row) { return m_rows.at(static_cast<size_t>(row)); }
+    [[nodiscard]] std::string_view Text(std::size_t start, std::uint32_t length) const {
+        return std::string_view(m_text).substr(start, length);
+    }
+
+    std::vector<Entry> m_rows;
+    std::string m_text;
+};
+
+/// The item list of a feed from one query, like `ReadItemRows`, in compact form.
+[[nodiscard]] ItemList ReadItemList(TSQLiteDatabase& db, int feedId, int filterIndex, int sortCode,
+                                    const QDateTime& now);
 
 /// Position of the row to select after a load: the one remembered in `items_pos`, else the
 /// first; -1 for an empty list.

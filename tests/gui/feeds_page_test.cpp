@@ -60,8 +60,8 @@ QString PageText(EmbeddedBrowser* browser) {
 
 std::vector<int> ItemIds(const ItemListModel& model) {
     std::vector<int> ids;
-    for (const ItemRow& row : model.Rows())
-        ids.push_back(row.itemId);
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.Rows().ItemId(row));
     return ids;
 }
 
@@ -449,9 +449,9 @@ TEST(FeedListDrawing, OnlyAZeroCountIsNothingUnread) {
 
 TEST(ItemListDrawing, ColoursWinOverTintAndDatesAreMadeOnlyForDrawnRows) {
     ItemListModel model;
-    std::vector<ItemRow> rows;
+    ItemList rows;
     for (int i = 0; i < 20000; ++i)
-        rows.push_back({i + 1, "2024-03-01 08:00:00", "t", "a", i == 1 ? 255 : 0, i % 2});
+        rows.Append(i + 1, "2024-03-01 08:00:00", "t", "a", i == 1 ? 255 : 0, i % 2);
     model.SetRows(std::move(rows), QDateTime::currentDateTime());
     EXPECT_EQ(model.index(1, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(model.index(3, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(240, 240, 255));

@@ -148,4 +148,44 @@ TEST_F(SqliteDatabaseTest, FieldKindsFollowDeclaredTypes) {
     EXPECT_EQ(table.IntegerField(5), 1);
 }
 
+TEST_F(SqliteDatabaseTest, StreamedRowsMatchTheMaterialisedQuery) {
+    m_db->Execute("INSERT INTO t (n, s) VALUES (2, 'b\xC3\xA9'), (NULL, NULL), (1, 'a')");
+    const std::string sql = "SELECT id, n, s FROM t WHERE id > ? ORDER BY n";
+    std::vector<std::string> streamed;
+    m_db->ForEachRow(sql, {0}, [&](const TSQLiteRow& row) {
+        streamed.push_back(std::to_string(row.IntegerField(1)) + "/" +
+                           std::string(row.TextView(2)) + (row.IsNull(2) ? "/null" : ""));
+    });
+    std::vector<std::string> materialised;
+    for (TSQLiteTable table = m_db->Query(sql, {0}); !table.AtEnd(); table.Next())
+        materialised.push_back(std::to_string(table.IntegerField(1)) + "/" + table.TextField(2) +
+                               (table.IsNull(2) ? "/null" : ""));
+    EXPECT_EQ(streamed, materialised);
+    EXPECT_THAT(streamed, ::testing::ElementsAre("0//null", "1/a", "2/b\xC3\xA9"));
+}
+
+TEST_F(SqliteDatabaseTest, StreamingStopsCleanlyOnAnError) {
+    m_db->Execute("INSERT INTO t (n) VALUES (1), (2), (3)");
+    // The reader's own failure leaves through the call and frees the statement for reuse.
+    int seen = 0;
+    EXPECT_THROW(m_db->ForEachRow("SELECT n FROM t", {},
+                                  [&](const TSQLiteRow&) {
+                                      if (++seen == 2)
+                                          throw std::runtime_error("stop");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 2);
+    m_db->ForEachRow("SELECT n FROM t", {}, [&](const TSQLiteRow&) { ++seen; });
+    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(MessageOf([&] {
+                  m_db->ForEachRow("SELECT n FROM t", {},
+                                   [](const TSQLiteRow& row) { (void)row.IntegerField(1); });
+              }),
+              "Field index out of range");
+    EXPECT_THAT(MessageOf([&] { m_db->ForEachRow("SELECT missing FROM t", {}, {}); }),
+                HasSubstr("no such column"));
+    EXPECT_THAT(MessageOf([&] { m_db->ForEachRow("SELECT n FROM t WHERE n=?", {}, {}); }),
+                HasSubstr("do not match"));
+}
+
 } // namespace

@@ -262,4 +262,20 @@ TEST_F(ItemListTest, FeedViewReadsHeaderAndSettingsAndRemembersChanges) {
     EXPECT_EQ(NoFeedSelectedHeader(), (FeedHeader{"No feed selected", " ", " ", " "}));
 }
 
+TEST(ItemListRules, CompactRowsKeepEachTextApartAndDecodeOnRequest) {
+    ItemList list;
+    list.Append(7, "2026-12-10 10:00:00", "A &#38; B", "", 255, 0);
+    list.Append(9, "", "", "Z\xC3\xBCrich", 0, 1);
+    list.Append(11, "x", "\xFF broken", "<i class=a>Ann", 0, 0);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.Row(0), (ItemRow{7, "2026-12-10 10:00:00", "A & B", "", 255, 0}));
+    EXPECT_EQ(list.Row(1), (ItemRow{9, "", "", QStringLiteral("Z\u00FCrich"), 0, 1}));
+    EXPECT_EQ(list.Row(2), (ItemRow{11, "x", "", "Ann", 0, 0})); // not UTF-8: empty
+    EXPECT_EQ(list.RowToSelect(9), 1);
+    EXPECT_EQ(list.RowToSelect(8), 0);
+    EXPECT_EQ(ItemList().RowToSelect(9), -1);
+    list.SetRead(0, 1);
+    EXPECT_EQ(list.Read(0), 1);
+}
+
 } // namespace

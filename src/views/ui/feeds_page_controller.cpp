@@ -307,11 +307,11 @@ void FeedsPageController::RefreshFeedRow(int feedId) {
         return;
 
     // The header, widths and sort marker stay; only the rows come anew.
-    m_itemModel->SetRows(ReadItemRows(*m_parts.db, feedId, fresh->itemsFilter, fresh->itemsSort,
-                                      QDateTime::currentDateTime()),
-                         QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    m_itemModel->SetRows(
+        ReadItemList(*m_parts.db, feedId, fresh->itemsFilter, fresh->itemsSort, now), now);
     m_newspaperWanted = true;
-    const int selectRow = RowToSelect(m_itemModel->Rows(), fresh->itemsPos);
+    const int selectRow = m_itemModel->Rows().RowToSelect(fresh->itemsPos);
     if (selectRow >= 0)
         SelectItemRow(selectRow);
     else
@@ -347,10 +347,10 @@ void FeedsPageController::LoadFeedItems() {
     // list needs neither a progress window nor event processing while it fills.
     const QDateTime now = QDateTime::currentDateTime();
     m_itemModel->SetRows(
-        ReadItemRows(*m_parts.db, *feedId, view->itemsFilter, view->itemsSort, now), now);
+        ReadItemList(*m_parts.db, *feedId, view->itemsFilter, view->itemsSort, now), now);
 
     m_newspaperWanted = true;
-    const int row = RowToSelect(m_itemModel->Rows(), view->itemsPos);
+    const int row = m_itemModel->Rows().RowToSelect(view->itemsPos);
     if (row >= 0) {
         SelectItemRow(row);
     } else {
@@ -517,7 +517,7 @@ void FeedsPageController::OnMarkAsReadElapsed() {
     if (!marked)
         return;
     for (int row = 0; row < m_itemModel->rowCount(); ++row) {
-        if (m_itemModel->Row(row).itemId == marked->itemId)
+        if (m_itemModel->Rows().ItemId(row) == marked->itemId)
             m_itemModel->SetRead(row, 1);
     }
     // The stored count is the truth; it differs from the list's copy only when items arrived

@@ -15,10 +15,10 @@ ItemListModel::ItemListModel(QObject* parent)
       m_unreadIcon(EnvelopeIcon(false)), m_readIcon(EnvelopeIcon(true)),
       m_ascendingIcon(SortMarkerIcon(true)), m_descendingIcon(SortMarkerIcon(false)) {}
 
-void ItemListModel::SetRows(std::vector<ItemRow> rows, const QDateTime& now) {
+void ItemListModel::SetRows(ItemList rows, const QDateTime& now) {
     beginResetModel();
     m_rows = std::move(rows);
-    m_dates.assign(m_rows.size(), QString());
+    m_dates.assign(static_cast<size_t>(m_rows.size()), QString());
     m_formattedDates = 0;
     m_now = now;
     endResetModel();
@@ -26,24 +26,15 @@ void ItemListModel::SetRows(std::vector<ItemRow> rows, const QDateTime& now) {
 
 void ItemListModel::Clear() {
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows = ItemList();
     m_dates.clear();
     m_dates.shrink_to_fit();
     m_formattedDates = 0;
     endResetModel();
 }
 
-int ItemListModel::RowOf(int itemId) const {
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].itemId == itemId)
-            return static_cast<int>(row);
-    }
-    return -1;
-}
-
 void ItemListModel::SetRead(int row, int read) {
-    m_rows.at(static_cast<size_t>(row)).read = read;
+    m_rows.SetRead(row, read);
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1),
                        {Qt::DecorationRole, Qt::FontRole});
 }
@@ -56,14 +47,14 @@ void ItemListModel::SetSortCode(int sortCode) {
 const QString& ItemListModel::DisplayDate(int row) const {
     QString& date = m_dates[static_cast<size_t>(row)];
     if (date.isNull()) {
-        date = ItemDisplayDate(m_rows[static_cast<size_t>(row)].timestamp, m_now, m_locale);
+        date = ItemDisplayDate(m_rows.Timestamp(row), m_now, m_locale);
         ++m_formattedDates;
     }
     return date;
 }
 
 int ItemListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int ItemListModel::columnCount(const QModelIndex& parent) const {
@@ -73,44 +64,44 @@ int ItemListModel::columnCount(const QModelIndex& parent) const {
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ItemRow& row = m_rows[static_cast<size_t>(index.row())];
+    const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case IconColumn:
-            return QString::number(row.itemId);
+            return QString::number(m_rows.ItemId(row));
         case DateColumn:
-            return DisplayDate(index.row());
+            return DisplayDate(row);
         case AuthorColumn:
-            return row.author;
+            return m_rows.Author(row);
         case TitleColumn:
-            return row.title;
+            return m_rows.Title(row);
         case ColorColumn:
-            return QString::number(row.color);
+            return QString::number(m_rows.Color(row));
         default:
             return {};
         }
     case Qt::DecorationRole:
         if (index.column() == IconColumn)
-            return row.read == 0 ? m_unreadIcon : m_readIcon;
+            return m_rows.Read(row) == 0 ? m_unreadIcon : m_readIcon;
         return {};
     case Qt::FontRole:
-        if (row.read == 0) {
+        if (m_rows.Read(row) == 0) {
             QFont bold;
             bold.setBold(true);
             return bold;
         }
         return {};
     case Qt::BackgroundRole:
-        if (row.color != 0) {
-            const ItemColorRgb rgb = ItemColorComponents(row.color);
+        if (const int color = m_rows.Color(row); color != 0) {
+            const ItemColorRgb rgb = ItemColorComponents(color);
             return QColor(rgb.red, rgb.green, rgb.blue);
         }
-        if (index.row() % 2 == 1)
+        if (row % 2 == 1)
             return QColor::fromRgb(kOddRowBackground);
         return {};
     case KeyRole:
-        return row.itemId;
+        return m_rows.ItemId(row);
     default:
         return {};
     }

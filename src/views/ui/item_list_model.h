@@ -10,15 +10,15 @@
 
 #include <vector>
 
-/// The item list of the Feeds page over the rows `ReadItemRows` gives, in the query's order
-/// (the database sorts; the model never does). Column 0 holds the read-state envelope and,
+/// The item list of the Feeds page over the `ItemList` of a feed, in the query's order (the
+/// database sorts; the model never does). Column 0 holds the read-state envelope and,
 /// clipped, the row key (the item id); then the display date, the author, the title and the
 /// hidden colour column.
 ///
-/// Display dates are costly to make, so a row's date is formatted the first time the view asks
-/// for it, which is when the row is drawn, and kept until the rows are replaced; a long list
-/// thus fills in the time of its query. The sort marker shows as the decoration of its column's
-/// header.
+/// Texts are decoded and cleaned when the view asks for them, which it does for the rows it
+/// draws; display dates, which cost more, are also kept once made until the rows are replaced.
+/// A long list thus fills in the time of its query. The sort marker shows as the decoration of
+/// its column's header.
 ///
 /// Drawing: unread rows are bold; a row with a colour gets it as its background; other odd rows
 /// (counted from 0) a pale blue one. Read-only; main thread only.
@@ -32,12 +32,11 @@ public:
     explicit ItemListModel(QObject* parent = nullptr);
 
     /// Replaces every row. `now` stands in for a timestamp that is no date.
-    void SetRows(std::vector<ItemRow> rows, const QDateTime& now);
+    void SetRows(ItemList rows, const QDateTime& now);
     void Clear();
-    [[nodiscard]] const std::vector<ItemRow>& Rows() const { return m_rows; }
-    [[nodiscard]] const ItemRow& Row(int row) const { return m_rows.at(static_cast<size_t>(row)); }
-    /// The first row whose key is `itemId`, -1 when there is none.
-    [[nodiscard]] int RowOf(int itemId) const;
+    [[nodiscard]] const ItemList& Rows() const { return m_rows; }
+    /// One row with its texts decoded, as `ReadItemRows` gives it.
+    [[nodiscard]] ItemRow Row(int row) const { return m_rows.Row(row); }
 
     /// Sets the read state (and with it the icon and the font) of one row.
     void SetRead(int row, int read);
@@ -62,7 +61,7 @@ public:
 private:
     [[nodiscard]] const QString& DisplayDate(int row) const;
 
-    std::vector<ItemRow> m_rows;
+    ItemList m_rows;
     mutable std::vector<QString> m_dates; // null until the row is first drawn
     mutable int m_formattedDates = 0;
     QDateTime m_now;
