@@ -144,13 +144,20 @@ int main(int argc, char* argv[]) {
     std::printf("feeds listed: %d; resident before choosing a feed: %.0f MiB\n",
                 page.FeedModel()->rowCount(), before);
 
-    // The first choice, as a reader makes it after start-up.
+    // A small feed first: the browsers show their first pages, which costs memory of its own.
+    TimeToList(page, 1);
+    QTest::qWait(2000);
+    const double smallShown = ResidentMiB().first;
+    std::printf("resident with a feed of 20 items shown: %.0f MiB (%+.0f MiB)\n", smallShown,
+                smallShown - before);
+
+    // The first choice of the big feed, as a reader makes it.
     const double first = TimeToList(page, kBigFeedId);
     QTest::qWait(2000); // item page, newspaper and countdown run as they would
     const double shownOnce = ResidentMiB().first;
-    std::printf("first choice of the feed until its list is drawn: %.0f ms; resident then %.0f "
-                "MiB (%+.0f MiB)\n",
-                first * 1000, shownOnce, shownOnce - before);
+    std::printf("first choice of the big feed until its list is drawn: %.0f ms; resident then "
+                "%.0f MiB (%+.0f MiB over the small feed)\n",
+                first * 1000, shownOnce, shownOnce - smallShown);
 
     std::vector<double> query;
     std::vector<double> rowQuery;
