@@ -137,6 +137,8 @@ void ApplyStartupPragmas(TSQLiteDatabase& db) {
 
 void EnsureIndexes(TSQLiteDatabase& db) {
     db.Execute("CREATE INDEX IF NOT EXISTS items_by_feed ON items (feed_id, item_id)");
+    // The item lists sort by date within one feed far more often than by anything else.
+    db.Execute("CREATE INDEX IF NOT EXISTS items_by_feed_date ON items (feed_id, timestamp)");
     db.Execute("CREATE INDEX IF NOT EXISTS foldersaddqueue_by_item ON foldersaddqueue (item_id)");
     db.Execute(
         "CREATE INDEX IF NOT EXISTS foldersitems_by_folder ON foldersitems (folder_id, item_id)");
