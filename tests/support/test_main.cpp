@@ -8,7 +8,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BIN_DIR), QStringLiteral("ENU"))) {
+    // One check needs the state before start-up loads the texts; it runs with this set.
+    if (!qEnvironmentVariableIsSet("NIMBREL_TEST_WITHOUT_LANGUAGE") &&
+        !LoadLanguageLibrary(QStringLiteral(NIMBREL_BIN_DIR), QStringLiteral("ENU"))) {
         std::fprintf(stderr, "%s\n", kLanguageLibraryMissing);
         return 1;
     }
