@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -106,6 +107,30 @@ TEST_F(MainFormTest, DecliningTheDatabaseEndsTheStart) {
     TMainForm form(Environment());
     EXPECT_FALSE(form.Start());
     EXPECT_TRUE(QDir(m_dir.path()).entryList({"*.rdb"}).isEmpty());
+}
+
+// A settings value naming a file that is not a database: a message, no crash, the file stays.
+TEST_F(MainFormTest, AFileThatIsNotADatabaseEndsTheStartWithAMessage) {
+    PrepareProfile();
+    const QString notes = m_dir.filePath("notes.rdb");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("just some text\n");
+    }
+    OpenSettingsFile(m_dir.filePath("settings.ini"))->setValue(kDatabaseValue, notes);
+    QString shown;
+    AnswerNextDialog([&shown](QWidget* box) {
+        shown =
+            qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+        static_cast<QDialog*>(box)->reject();
+    });
+    TMainForm form(Environment());
+    EXPECT_FALSE(form.Start());
+    EXPECT_TRUE(shown.contains("not a database")) << shown.toStdString();
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "just some text\n");
 }
 
 TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {

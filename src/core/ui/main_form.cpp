@@ -249,6 +249,20 @@ void TMainForm::Advance() {
 }
 
 bool TMainForm::Start() {
+    try {
+        return StartUp();
+    } catch (const std::exception& failure) {
+        // A file that is not a database, a folder that cannot be written: the user is told and
+        // the program ends; nothing is retried.
+        if (m_retrieval)
+            m_retrieval->Stop();
+        QMessageBox::critical(nullptr, QString::fromUtf8(program_info::kProgramName),
+                              QString::fromUtf8(failure.what()));
+        return false;
+    }
+}
+
+bool TMainForm::StartUp() {
     auto splash = std::make_unique<TSplashScreenForm>();
     m_splash = splash.get();
     Advance(); // program folder

@@ -74,6 +74,7 @@ protected:
 
 private:
     void BuildWindow();
+    bool StartUp();
     void ConnectActions();
     void AttachContextMenus();
     bool EnsureDatabaseFile();
