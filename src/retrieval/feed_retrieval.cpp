@@ -25,7 +25,15 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
     m_parser->SetNeighbours(m_downloader.get(), m_folders.get());
     m_folders->SetLeaders(m_downloader.get(), m_parser.get());
     m_schedulingTimer.setInterval(kSchedulingIntervalMs);
-    QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] { SchedulingPass(); });
+    QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] {
+        // A timer slot must not throw into the event loop; the next pass tries again.
+        try {
+            SchedulingPass();
+        } catch (const std::exception& failure) {
+            m_context.observer.Log(QStringLiteral("Scheduling pass failed: %1")
+                                       .arg(QString::fromUtf8(failure.what())));
+        }
+    });
 }
 
 FeedRetrieval::~FeedRetrieval() {

@@ -78,7 +78,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
             ReportingFailures([this] { m_feedsPage->SelectFirstFeedIfNone(); });
         if (m_retrieval) {
             m_retrieval->SetSchedulingActive(true);
-            m_retrieval->SchedulingPass();
+            ReportingFailures([this] { m_retrieval->SchedulingPass(); });
         }
     });
     // The session ending is an exit like Alt+X: everything is saved.
@@ -179,7 +179,7 @@ void TMainForm::ConnectActions() {
             return;
         m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
         m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
-        m_retrieval->CheckAllFeeds();
+        ReportingFailures([this] { m_retrieval->CheckAllFeeds(); });
     });
     on("A_Feed_CheckFeed", [this] {
         m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
