@@ -116,6 +116,8 @@ void ParseAndStore(const QTemporaryDir& dir, int items) {
 }
 
 void CheckAll(const QTemporaryDir& dir, int feeds) {
+    if (feeds <= 0)
+        return;
     httplib::Server server;
     std::vector<std::string> documents;
     for (int i = 0; i < feeds; ++i)

@@ -16,9 +16,10 @@
 
 namespace {
 
-/// Items stored per main-thread call and transaction: short enough to keep the window
-/// responsive, long enough that a large document is not dominated by commits.
-constexpr std::size_t kItemsPerStep = 128;
+/// Items stored per main-thread call and transaction: a few milliseconds of the main thread,
+/// short enough to keep the window responsive, long enough that a large document is not
+/// dominated by commits and hand-overs.
+constexpr std::size_t kItemsPerStep = 1024;
 
 struct StoredDocument {
     QString title;
