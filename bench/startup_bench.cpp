@@ -1,8 +1,8 @@
 // Time from the start of the program to its main window on screen, on the seed database and on
 // a generated one of 1,000 feeds and 1,000,000 items. Usage: startup_bench [FOLDER]
 // (FOLDER keeps the generated database between runs; it takes a while to build.)
+#include "app/main_form.h"
 #include "core/settings.h"
-#include "core/ui/main_form.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 

@@ -3,8 +3,8 @@
 // afterwards. The database also holds 1,000 other feeds. Runs the desktop program's own main
 // window, browsers included. Usage: views_bench [FOLDER] [ITEMS]
 // (FOLDER keeps the generated database between runs.)
+#include "app/main_form.h"
 #include "core/settings.h"
-#include "core/ui/main_form.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "views/item_list_query.h"

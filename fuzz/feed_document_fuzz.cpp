@@ -1,5 +1,5 @@
+#include "core/text_helpers.h"
 #include "retrieval/feed_document.h"
-#include "retrieval/text_helpers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The desktop program.
+#include "app/main_form.h"
 #include "core/settings.h"
 #include "core/single_instance.h"
-#include "core/ui/main_form.h"
 #include "views/ui/wheel_under_pointer_filter.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "cli/cli_context.h"
 #include "core/language.h"
 #include "core/settings.h"
+#include "core/text_helpers.h"
 #include "retrieval/feed_retrieval.h"
-#include "retrieval/text_helpers.h"
 #include "store/sqlite_database.h"
 
 #include <QCoreApplication>

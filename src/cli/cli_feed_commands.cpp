@@ -1,6 +1,6 @@
 // Subscribing and listing from the command line.
 #include "cli/cli_context.h"
-#include "retrieval/text_helpers.h"
+#include "core/text_helpers.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
 

@@ -1,10 +1,10 @@
 #include "organise/folder_queue_step.h"
 
 #include "core/language.h"
+#include "core/text_helpers.h"
 #include "organise/folder_rules.h"
-#include "retrieval/retrieval_observer.h"
-#include "retrieval/text_helpers.h"
 #include "store/sqlite_database.h"
+#include "workers/retrieval_observer.h"
 
 #include <vector>
 

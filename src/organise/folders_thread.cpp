@@ -2,9 +2,10 @@
 
 #include "core/main_thread_call.h"
 #include "organise/folder_queue_step.h"
-#include "retrieval/retrieval_context.h"
+#include "workers/retrieval_observer.h"
 
-TParseItemToFolders::TParseItemToFolders(RetrievalContext& context) : m_context(context) {}
+TParseItemToFolders::TParseItemToFolders(TSQLiteDatabase& db, RetrievalObserver& observer)
+    : m_db(db), m_observer(observer) {}
 
 void TParseItemToFolders::SetLeaders(const WorkerThread* downloader, const WorkerThread* parser) {
     m_downloader = downloader;
@@ -40,14 +41,14 @@ void TParseItemToFolders::run() {
         while (!queueEmpty && !StopRequested() && LeadersIdle()) {
             try {
                 queueEmpty = CallOnMainThread([this] {
-                                 return ProcessNextQueuedItem(m_context.db, m_context.observer);
+                                 return ProcessNextQueuedItem(m_db, m_observer);
                              }) == FolderStepResult::QueueEmpty;
             } catch (const std::exception& failure) {
                 // The entry stays queued; try again at the next request rather than spin on it.
                 CallOnMainThread([&] {
-                    m_context.observer.FolderStatusChanged({});
-                    m_context.observer.Log(QStringLiteral("Filing into folders failed: %1")
-                                               .arg(QString::fromUtf8(failure.what())));
+                    m_observer.FolderStatusChanged({});
+                    m_observer.Log(QStringLiteral("Filing into folders failed: %1")
+                                       .arg(QString::fromUtf8(failure.what())));
                 });
                 break;
             }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "retrieval/worker_thread.h"
+#include "workers/worker_thread.h"
 
-struct RetrievalContext;
+class RetrievalObserver;
+class TSQLiteDatabase;
 
 /// Files newly stored items into folders, one queued item per main-thread step, only while
 /// both feed workers are idle. Woken by the parse worker after every feed; it also starts
@@ -10,7 +11,8 @@ struct RetrievalContext;
 /// last session.
 class TParseItemToFolders : public WorkerThread {
 public:
-    explicit TParseItemToFolders(RetrievalContext& context);
+    /// `db` and `observer` are used on the main thread only.
+    TParseItemToFolders(TSQLiteDatabase& db, RetrievalObserver& observer);
     void SetLeaders(const WorkerThread* downloader, const WorkerThread* parser);
 
     /// Asks for a run through the queue as soon as both feed workers are idle.
@@ -25,7 +27,8 @@ protected:
 private:
     [[nodiscard]] bool LeadersIdle() const;
 
-    RetrievalContext& m_context;
+    TSQLiteDatabase& m_db;
+    RetrievalObserver& m_observer;
     const WorkerThread* m_downloader = nullptr;
     const WorkerThread* m_parser = nullptr;
     bool m_runRequested = true; // under m_mutex

@@ -1,6 +1,6 @@
 #include "retrieval/check_schedule.h"
 
-#include "retrieval/date_helpers.h"
+#include "core/date_helpers.h"
 #include "store/sqlite_database.h"
 
 bool IsFeedDue(const std::string& lastChecked, int checkEvery, const QDateTime& now) {

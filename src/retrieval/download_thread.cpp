@@ -2,9 +2,9 @@
 
 #include "core/language.h"
 #include "core/main_thread_call.h"
+#include "core/text_helpers.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_context.h"
-#include "retrieval/text_helpers.h"
 #include "store/sqlite_database.h"
 
 #include <optional>

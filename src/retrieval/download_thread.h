@@ -1,6 +1,6 @@
 #pragma once
 
-#include "retrieval/worker_thread.h"
+#include "workers/worker_thread.h"
 
 #include <atomic>
 

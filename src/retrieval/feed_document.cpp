@@ -1,7 +1,7 @@
 #include "retrieval/feed_document.h"
 
-#include "retrieval/charset.h"
-#include "retrieval/date_helpers.h"
+#include "core/charset.h"
+#include "core/date_helpers.h"
 
 #include <QByteArrayView>
 #include <QString>

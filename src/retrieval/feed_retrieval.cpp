@@ -1,8 +1,8 @@
 #include "retrieval/feed_retrieval.h"
 
+#include "core/date_helpers.h"
 #include "organise/folders_thread.h"
 #include "retrieval/check_schedule.h"
-#include "retrieval/date_helpers.h"
 #include "retrieval/download_thread.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/parse_thread.h"
@@ -20,7 +20,7 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
     : m_context{db, observer, std::move(settings), {}, {}},
       m_downloader(std::make_unique<TDownloadXMLThread>(m_context)),
       m_parser(std::make_unique<TParseXMLThread>(m_context)),
-      m_folders(std::make_unique<TParseItemToFolders>(m_context)) {
+      m_folders(std::make_unique<TParseItemToFolders>(m_context.db, m_context.observer)) {
     m_downloader->SetFollowers(m_parser.get(), m_folders.get());
     m_parser->SetNeighbours(m_downloader.get(), m_folders.get());
     m_folders->SetLeaders(m_downloader.get(), m_parser.get());

@@ -1,13 +1,13 @@
 #include "retrieval/parse_thread.h"
 
+#include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/main_thread_call.h"
+#include "core/text_helpers.h"
 #include "organise/folders_thread.h"
-#include "retrieval/date_helpers.h"
 #include "retrieval/feed_document.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/retrieval_context.h"
-#include "retrieval/text_helpers.h"
 #include "store/sqlite_database.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "retrieval/feed_queue.h"
-#include "retrieval/retrieval_observer.h"
 #include "retrieval/retrieval_settings.h"
+#include "workers/feed_queue.h"
+#include "workers/retrieval_observer.h"
 
 class TSQLiteDatabase;
 

@@ -1,7 +1,7 @@
 #include "subscriptions/feed_operations.h"
 
 #include "core/language.h"
-#include "retrieval/text_helpers.h"
+#include "core/text_helpers.h"
 #include "store/sqlite_database.h"
 
 std::optional<int> FeedIdByAddress(TSQLiteDatabase& db, const std::string& xmlUrl) {

@@ -1,7 +1,7 @@
 #include "views/feed_lists.h"
 
 #include "core/language.h"
-#include "retrieval/text_helpers.h"
+#include "core/text_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"

@@ -1,6 +1,6 @@
 #include "views/html_pages.h"
 
-#include "retrieval/text_helpers.h"
+#include "core/text_helpers.h"
 #include "views/item_list_query.h"
 
 #include <QLatin1StringView>

@@ -1,8 +1,8 @@
 #include "views/item_list_query.h"
 
+#include "core/date_helpers.h"
 #include "core/language.h"
-#include "retrieval/date_helpers.h"
-#include "retrieval/text_helpers.h"
+#include "core/text_helpers.h"
 
 #include <cstdlib>
 

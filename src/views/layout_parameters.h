@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main_page.h"
+#include "core/main_page.h"
 
 #include <array>
 

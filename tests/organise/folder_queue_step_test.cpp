@@ -1,7 +1,7 @@
 #include "organise/folder_queue_step.h"
-#include "retrieval/retrieval_observer.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "workers/retrieval_observer.h"
 
 #include <QTemporaryDir>
 #include <gmock/gmock.h>

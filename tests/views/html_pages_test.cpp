@@ -1,4 +1,4 @@
-#include "retrieval/date_helpers.h"
+#include "core/date_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "views/html_pages.h"

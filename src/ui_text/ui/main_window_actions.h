@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/main_page.h"
 #include "ui_text/action_catalog.h"
-#include "views/main_page.h"
 
 #include <QObject>
 #include <QPointer>

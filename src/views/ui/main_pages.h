@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/main_page.h"
 #include "views/layout_parameters.h"
-#include "views/main_page.h"
 
 #include <QTabWidget>
 

@@ -1,8 +1,8 @@
 #include "views/ui/open_in_browser.h"
 
-#include "core/ui/online_help_form.h"
 #include "views/html_pages.h"
 #include "views/ui/embedded_browser.h"
+#include "views/ui/online_help_form.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

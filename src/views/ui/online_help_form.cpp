@@ -1,4 +1,4 @@
-#include "core/ui/online_help_form.h"
+#include "views/ui/online_help_form.h"
 
 #include "core/help_pages.h"
 #include "views/ui/embedded_browser.h"

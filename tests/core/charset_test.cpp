@@ -1,5 +1,5 @@
-#include "retrieval/charset.h"
-#include "retrieval/text_helpers.h"
+#include "core/charset.h"
+#include "core/text_helpers.h"
 
 #include <gtest/gtest.h>
 

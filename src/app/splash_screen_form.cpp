@@ -1,8 +1,8 @@
-#include "core/ui/splash_screen_form.h"
+#include "app/splash_screen_form.h"
 
+#include "app/program_icons.h"
 #include "core/language.h"
 #include "core/program_info.h"
-#include "core/ui/program_icons.h"
 
 #include <QGuiApplication>
 #include <QLabel>

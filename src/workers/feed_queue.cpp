@@ -1,4 +1,4 @@
-#include "retrieval/feed_queue.h"
+#include "workers/feed_queue.h"
 
 #include <algorithm>
 

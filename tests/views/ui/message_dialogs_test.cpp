@@ -1,8 +1,8 @@
 #include "core/program_info.h"
-#include "core/ui/message_dialogs.h"
-#include "core/ui/online_help_form.h"
 #include "support/qt_printers.h"
 #include "views/ui/embedded_browser.h"
+#include "views/ui/message_dialogs.h"
+#include "views/ui/online_help_form.h"
 
 #include <QApplication>
 #include <QDir>

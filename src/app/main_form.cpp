@@ -1,11 +1,9 @@
-#include "core/ui/main_form.h"
+#include "app/main_form.h"
 
+#include "app/program_icons.h"
+#include "app/splash_screen_form.h"
 #include "core/language.h"
 #include "core/program_info.h"
-#include "core/ui/message_dialogs.h"
-#include "core/ui/online_help_form.h"
-#include "core/ui/program_icons.h"
-#include "core/ui/splash_screen_form.h"
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
@@ -14,6 +12,8 @@
 #include "views/ui/embedded_browser.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/message_dialogs.h"
+#include "views/ui/online_help_form.h"
 #include "views/ui/open_in_browser.h"
 #include "views/ui/split_page.h"
 

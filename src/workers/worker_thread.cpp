@@ -1,4 +1,4 @@
-#include "retrieval/worker_thread.h"
+#include "workers/worker_thread.h"
 
 void WorkerThread::Wake() {
     ChangeAndWake([] {});

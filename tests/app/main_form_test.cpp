@@ -1,7 +1,7 @@
 // The desktop program's start-up, close, exit and layout, on a profile of its own.
+#include "app/main_form.h"
 #include "core/language.h"
 #include "core/settings.h"
-#include "core/ui/main_form.h"
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"

@@ -1,8 +1,8 @@
-#include "core/ui/message_dialogs.h"
+#include "views/ui/message_dialogs.h"
 
 #include "core/language.h"
 #include "core/program_info.h"
-#include "core/ui/online_help_form.h"
+#include "views/ui/online_help_form.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "retrieval/date_helpers.h"
+#include "core/date_helpers.h"
 
 #include <QDate>
 #include <QTime>

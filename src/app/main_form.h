@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/main_page.h"
 #include "core/settings.h"
-#include "retrieval/retrieval_observer.h"
-#include "views/main_page.h"
+#include "workers/retrieval_observer.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "core/help_pages.h"
-#include "core/ui/online_help_form.h"
 #include "support/qt_printers.h"
 #include "views/ui/embedded_browser.h"
+#include "views/ui/online_help_form.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "retrieval/charset.h"
+#include "core/charset.h"
 
 #include <iconv.h>
 

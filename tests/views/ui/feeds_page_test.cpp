@@ -1,9 +1,9 @@
 // The Feeds page as the reader uses it: group selector, feed list, header, filter, item list,
 // the two pages, the read countdown and where clicked links go, on a profile of its own.
+#include "app/main_form.h"
+#include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/settings.h"
-#include "core/ui/main_form.h"
-#include "retrieval/date_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "support/local_http_server.h"
