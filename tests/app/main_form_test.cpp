@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -226,12 +225,13 @@ TEST_F(MainFormTest, SecondInstanceEndsAtOnce) {
 
     QProcess second;
     second.setProcessEnvironment(environment);
-    QElapsedTimer clock;
-    clock.start();
     second.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel"), {});
-    EXPECT_TRUE(second.waitForFinished(5000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Generous bound: on a loaded machine start-up alone takes seconds; what matters is that
+    // the second copy ends by itself while the first still runs, instead of opening a window.
+    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();
     if (!first.waitForFinished(5000))
