@@ -292,6 +292,7 @@ bool TMainForm::StartUp() {
     // The reading views bring their list models before the stored column widths are applied.
     m_feedsPage = new FeedsPageController(
         {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
+    BuildLinksAndSearch();
     Advance();
     m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
     Advance();
@@ -320,6 +321,7 @@ bool TMainForm::StartUp() {
     m_feedsPage->FillGroupSelector();
     Advance(); // groups and feeds
     Advance(); // folders
+    ConnectLinksAndSearch();
     Advance(); // links
     Advance(); // news bins
 
@@ -504,6 +506,7 @@ void TMainForm::SaveAtExit() {
             Log(QStringLiteral("Column widths not saved: %1")
                     .arg(QString::fromUtf8(failure.what())));
         }
+        SaveLinksAndSearchAtExit();
     }
     if (m_retrieval)
         m_retrieval->Stop();

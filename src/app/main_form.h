@@ -15,6 +15,8 @@
 class EmbeddedBrowser;
 class FeedRetrieval;
 class FeedsPageController;
+class LinksPageController;
+class SearchPageController;
 class MainPages;
 class MainWindowActions;
 class QLabel;
@@ -56,6 +58,10 @@ public:
     [[nodiscard]] MainPages* Pages() const { return m_pages; }
     /// The Feeds page's lists and pages; null until the database is open.
     [[nodiscard]] FeedsPageController* FeedsPage() const { return m_feedsPage; }
+    /// The Links page; null until the database is open.
+    [[nodiscard]] LinksPageController* LinksPage() const { return m_linksPage; }
+    /// The Search page; null until the database is open.
+    [[nodiscard]] SearchPageController* SearchPage() const { return m_searchPage; }
     [[nodiscard]] QString StatusText(int panel) const;
     [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return m_tray; }
 
@@ -90,6 +96,10 @@ private:
     void Advance();
     /// Runs a database step of a user action; a failure is shown, not thrown into the loop.
     void ReportingFailures(const std::function<void()>& work);
+    // The Links and Search pages (main_form_search.cpp).
+    void BuildLinksAndSearch();
+    void ConnectLinksAndSearch();
+    void SaveLinksAndSearchAtExit();
 
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
@@ -100,6 +110,8 @@ private:
     MainWindowActions* m_actions = nullptr;
     MainPages* m_pages = nullptr;
     FeedsPageController* m_feedsPage = nullptr;
+    LinksPageController* m_linksPage = nullptr;
+    SearchPageController* m_searchPage = nullptr;
     QTabWidget* m_feedBrowserTabs = nullptr;
     std::array<EmbeddedBrowser*, 7> m_browsers{};
     std::array<QLabel*, 4> m_statusPanels{};

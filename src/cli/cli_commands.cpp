@@ -25,7 +25,11 @@ const char* const kUsage =
     "  check [FEED_ID ...] [--timeout SECONDS]\n"
     "                             check the given feeds, or those due; wait until done\n"
     "  check-all [--timeout SECONDS]\n"
-    "                             check every feed; wait until done\n";
+    "                             check every feed; wait until done\n"
+    "  search TEXT [--regexp] [--ignore-case] [--greedy] [--scope title,description,author]\n"
+    "              [--feeds ID,ID...]\n"
+    "                             item id, feed id, timestamp and title of every item found\n"
+    "  list-links                 id, check state, title and address of every saved link\n";
 
 std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
     CommandLine line;
@@ -110,6 +114,8 @@ int RunCommandLine(const QStringList& arguments) {
         {QStringLiteral("list-items"), RunListItems},
         {QStringLiteral("check"), RunCheck},
         {QStringLiteral("check-all"), RunCheckAll},
+        {QStringLiteral("search"), RunSearchCommand},
+        {QStringLiteral("list-links"), RunListLinks},
     };
     const auto command = commands.find(line->command);
     if (command == commands.end()) {

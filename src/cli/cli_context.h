@@ -37,3 +37,5 @@ int RunListFeeds(const CommandLine& line);
 int RunListItems(const CommandLine& line);
 int RunCheck(const CommandLine& line);
 int RunCheckAll(const CommandLine& line);
+int RunSearchCommand(const CommandLine& line);
+int RunListLinks(const CommandLine& line);

@@ -508,6 +508,13 @@ void FeedsPageController::HandlePageLink(const QUrl& url) {
 
 // ---- Automatic mark-as-read -------------------------------------------------------------
 
+void FeedsPageController::StartReadCountdown(int itemId) {
+    m_pendingReadItemId = itemId;
+    // A countdown already running goes on: the item shown when it ends is marked.
+    if (!m_markAsReadTimer.isActive())
+        m_markAsReadTimer.start();
+}
+
 void FeedsPageController::OnMarkAsReadElapsed() {
     if (!AutoMarkActsOn(m_parts.pages->CurrentPage()))
         return;

@@ -87,6 +87,9 @@ public:
     void SelectItemRow(int row);
     /// Selects every item without showing any of them.
     void SelectAllItems();
+    /// Another page showed a feed item (the Search page's results): the same countdown as
+    /// for an item shown here marks it read.
+    void StartReadCountdown(int itemId);
     /// A link the user clicked in the newspaper or the item page: an internal link adds its
     /// item to the links list (the page stays), another address goes to `OpenInBrowser`.
     void HandlePageLink(const QUrl& url);
