@@ -1,6 +1,7 @@
 #include "views/html_pages.h"
 
 #include "core/text_helpers.h"
+#include "views/html_sanitizer.h"
 #include "views/item_list_query.h"
 
 #include <QLatin1StringView>
@@ -40,6 +41,25 @@ void Substitute(QString& text, QLatin1StringView placeholder, const QString& val
     }
     bounded += QStringView(text).sliced(from);
     text = std::move(bounded);
+}
+
+/// The finished page with its body passed through `SanitizeHtml`. The templates' heads hold
+/// no placeholder, so the first "<body>" and the closing tags at the end are the template's
+/// own, whatever the values brought in; everything between them is judged as one piece, the
+/// way the browser will read it, so no combination of values can escape the sanitizer.
+QString SanitizedPage(const QString& page) {
+    const QLatin1StringView open("<body>");
+    const QLatin1StringView close("</body></html>");
+    const qsizetype bodyStart = page.indexOf(open) + open.size();
+    const qsizetype bodyEnd = page.size() - close.size();
+    Q_ASSERT(bodyStart >= open.size() && page.endsWith(close) && bodyStart <= bodyEnd);
+    QString body = SanitizeHtml(QStringView(page).sliced(bodyStart, bodyEnd - bodyStart));
+    // Written out again, markup can grow a little (quoted attributes, escaped text); the cap
+    // still holds, cut before a tag so that no tag is left half written.
+    const qsizetype room = kMaxPageCharacters - bodyStart - close.size();
+    if (body.size() > room)
+        body.truncate(std::max<qsizetype>(body.lastIndexOf(u'<', room), 0));
+    return page.first(bodyStart) + body + close;
 }
 
 QString Raw(const std::string& bytes) {
@@ -98,7 +118,7 @@ QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId, con
 
     if (itemId)
         Substitute(page, QLatin1StringView("%%%ITEM_ID%%%"), Decimal(*itemId));
-    return page;
+    return SanitizedPage(page);
 }
 
 std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDateTime& now,
@@ -123,8 +143,8 @@ std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDa
 }
 
 std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, const QDateTime& now,
-                                           const QLocale& locale,
-                                           const NewspaperProgress& progress) {
+                                           const QLocale& locale, const NewspaperProgress& progress,
+                                           std::vector<int>* itemIds) {
     // feed_newspaper_style is read with the rest and plays no part.
     const TSQLiteTable feed = db.Query("SELECT title, description, link, copyright, "
                                        "feed_newspaper_style, feed_newspaper_filter FROM feeds "
@@ -169,23 +189,27 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
         Substitute(fragment, QLatin1StringView("%%%ITEM_AUTHOR%%%"), Cleaned(items.TextField(5)));
         Substitute(fragment, QLatin1StringView("%%%ITEM_ID%%%"), Decimal(items.IntegerField(0)));
         // Items that no longer fit the page are left out rather than cut in the middle.
-        if (itemText.size() + fragment.size() <= kMaxPageCharacters)
+        if (itemText.size() + fragment.size() <= kMaxPageCharacters) {
             itemText += fragment;
+            if (itemIds != nullptr)
+                itemIds->push_back(items.IntegerField(0));
+        }
         ++done;
         if (reportProgress && (done % kNewspaperProgressStep == 0 || done == total))
             progress(done, total);
     }
     Substitute(page, QLatin1StringView("%%%ITEMS%%%"), itemText);
-    return page;
+    return SanitizedPage(page);
 }
 
-NavigationDecision DecideNavigation(const QUrl& url) {
+NavigationDecision DecideNavigation(const QUrl& url, std::span<const int> pageItemIds) {
     if (url.scheme() == QLatin1StringView("about") && url.path() == QLatin1StringView("blank"))
         return {NavigationAction::Ignore, 0};
     const QString address = url.toString(QUrl::FullyEncoded);
     const QLatin1StringView prefix(kInternalLinkPrefix);
     if (address.startsWith(prefix)) {
-        if (const std::optional<int> id = ParseItemId(QStringView(address).sliced(prefix.size())))
+        const std::optional<int> id = ParseItemId(QStringView(address).sliced(prefix.size()));
+        if (id && std::find(pageItemIds.begin(), pageItemIds.end(), *id) != pageItemIds.end())
             return {NavigationAction::AddToLinks, *id};
         return {NavigationAction::Ignore, 0};
     }

@@ -9,13 +9,16 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 // The reading pages are built by plain text replacement from the templates below and shown as
-// documents in the embedded browsers. Nothing is escaped: feed markup is inserted as markup, so
-// the browsers must show these pages with scripts, plugins and local-file access off and with
-// every navigation decided by the program. Everything here is reentrant and runs without a
-// screen; the functions that take a database use it from the calling thread only.
+// documents in the embedded browsers. Values are inserted as markup; the finished body then
+// passes `SanitizeHtml` as one piece, so only showing markup reaches the browser, which also
+// shows these pages with scripts, plugins and local-file access off, under a content security
+// policy, and with every navigation decided by the program. Everything here is reentrant and runs
+// without a screen; the functions that take a database use it from the calling thread only.
 
 /// A link made of this prefix and an item id asks for that item to be added to the links list.
 inline constexpr char kInternalLinkPrefix[] = "nimbrel://nimbrel/links_to_open?";
@@ -66,11 +69,11 @@ struct ItemPageSource {
 /// Fills the item page template from `item`. With `itemId` the "[add to link list]" link names
 /// that item; without it (folder and news-bin copies) its placeholder stays in the page.
 /// The description is inserted raw, every other text decoded and passed through
-/// `CleanForDisplay`, the date shown as the item list shows it (`ItemDisplayDate`, with `now`
-/// for a timestamp that is no date). Empty comments or source address give "about:blank" links
-/// and "Not available" as their text. Placeholders are replaced one after the other, each
-/// everywhere in the text built so far, so a value holding a later placeholder's name gets that
-/// value too.
+/// `CleanForDisplay`, and the page's body is then sanitized (`SanitizeHtml`); the date shown as the
+/// item list shows it (`ItemDisplayDate`, with `now` for a timestamp that is no date). Empty
+/// comments or source address give "about:blank" links and "Not available" as their text.
+/// Placeholders are replaced one after the other, each everywhere in the text built so far, so a
+/// value holding a later placeholder's name gets that value too.
 [[nodiscard]] QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId,
                                     const QDateTime& now, const QLocale& locale = QLocale());
 
@@ -88,11 +91,13 @@ using NewspaperProgress = std::function<void(int done, int total)>;
 /// line. When more than `kNewspaperProgressThreshold` items are built, `progress` (when set) is
 /// called with (0, total) before the first, after every `kNewspaperProgressStep` items and
 /// after the last; a caller with a screen shows its progress window and lets events through
-/// there. Empty when there is no such feed.
+/// there. The body is sanitized as on the item page. With `itemIds`, it receives the ids of
+/// the items the page shows, newest first. Empty when there is no such feed.
 [[nodiscard]] std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId,
                                                          const QDateTime& now,
                                                          const QLocale& locale = QLocale(),
-                                                         const NewspaperProgress& progress = {});
+                                                         const NewspaperProgress& progress = {},
+                                                         std::vector<int>* itemIds = nullptr);
 
 /// What becomes of a navigation a reading page asked for once the program has refused it.
 enum class NavigationAction {
@@ -100,7 +105,7 @@ enum class NavigationAction {
     AddToLinks,
     /// Hand the address to `OpenInBrowser`, which decides whether it may leave.
     OpenExternally,
-    /// Nothing: "about:blank", or an internal link that names no item id.
+    /// Nothing: "about:blank", or an internal link that names no item of the page.
     Ignore,
 };
 
@@ -113,9 +118,12 @@ struct NavigationDecision {
 };
 
 /// Decides a link from the Feeds page's item or newspaper browser. An internal link is only
-/// taken when everything after the prefix is a decimal item id that fits an int; any other
-/// text there (a sign, blanks, a fragment, trailing characters) adds nothing and opens nothing.
-[[nodiscard]] NavigationDecision DecideNavigation(const QUrl& url);
+/// taken when everything after the prefix is a decimal item id that fits an int and names one
+/// of `pageItemIds`, the items the page showing the link was built from: a feed's text cannot
+/// make the program add another feed's item. Any other text there (a sign, blanks, a
+/// fragment, trailing characters) or another id adds nothing and opens nothing.
+[[nodiscard]] NavigationDecision DecideNavigation(const QUrl& url,
+                                                  std::span<const int> pageItemIds);
 
 /// Whether an address may be handed to the desktop's default handler: http, https and ftp with
 /// a host, and mailto with an address. Every other scheme (file, javascript, data, about, the

@@ -31,8 +31,9 @@ bool IsPageRequestAllowed(PageRequestKind kind, const QUrl& url,
                           const PageDownloadOptions& options) {
     switch (kind) {
     case PageRequestKind::Document:
-    case PageRequestKind::Stylesheet:
         return true;
+    case PageRequestKind::Stylesheet:
+        return false;
     case PageRequestKind::Image:
         return options.images;
     case PageRequestKind::Media:

@@ -16,7 +16,7 @@ struct PageDownloadOptions {
 enum class PageRequestKind {
     Document,   ///< the page itself; whether it may load is the navigation rule's decision
     Frame,      ///< the document of a frame or iframe
-    Stylesheet, ///< style sheets and fonts: needed to lay the page out
+    Stylesheet, ///< style sheets and fonts: a page of ours carries its own styles
     Image,      ///< pictures, icons included
     Media,      ///< audio and video elements
     Other,      ///< scripts, plugin content, pings, background requests, anything unknown
@@ -28,7 +28,9 @@ enum class PageRequestKind {
 [[nodiscard]] bool IsSoundAddress(const QUrl& url);
 
 /// The download rule of every page of feed content:
-/// - the page itself, style sheets and fonts load;
+/// - the page itself loads (whether it may is the navigation rule's decision);
+/// - style sheets and fonts never load: the program's templates style the page, and a remote
+///   one would tell the feed's server that the page was read whatever the settings say;
 /// - images load only with the images setting;
 /// - media load with the sounds setting when the address names a sound file, with the videos
 ///   setting otherwise (a video, or media whose kind its address does not tell);

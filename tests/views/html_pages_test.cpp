@@ -82,13 +82,14 @@ TEST_F(HtmlPagesTest, ItemPagePutsEveryValueInItsPlace) {
     const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
     const QString idText = QString::number(id);
 
-    // Cleaned values lose numeric references and the listed tags; the description stays raw.
+    // Cleaned values lose numeric references and the listed tags; the description keeps its
+    // markup. The body is written out again by the sanitizer: attributes quoted, text escaped.
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<p class=item_title>Café opens</p><p class=datetime>"
+        QStringLiteral("<p class=\"item_title\">Café opens</p><p class=\"datetime\">"
                        "<b>Published:</b> ") +
         Date(item.timestamp) +
-        QStringLiteral(", <b>author:</b> Ann & Bob</p><p>Caf&#233; <b class=x>bold</b>"
-                       "</p><br><p class=link><b>Details:</b> "
+        QStringLiteral(", <b>author:</b> Ann &amp; Bob</p><p>Café <b class=\"x\">bold</b>"
+                       "</p><br><p class=\"link\"><b>Details:</b> "
                        "<a href=\"http://example.com/story\">http://example.com/story</a>"
                        "<br> <a href=\"http://example.com/story\">[open in separate "
                        "window]</a><br> <a href=\"nimbrel://nimbrel/links_to_open?") +
@@ -114,17 +115,14 @@ TEST_F(HtmlPagesTest, MissingCommentsAndSourceFallBack) {
     };
     const Case cases[] = {
         {"no comments", "", "", "",
-         u"<b>Comment this:</b> <a href=\"about:blank\">Not available</a><br>"
-         u"<a href=\"about:blank\">[open in separate window]</a>"},
+         u"<b>Comment this:</b> <a>Not available</a><br><a>[open in separate window]</a>"},
         {"no source", "", "", "",
-         u"<b>Source:</b> <a href=\"about:blank\">Not available</a><br>"
-         u"<a href=\"about:blank\">[open in separate window]</a>"},
+         u"<b>Source:</b> <a>Not available</a><br><a>[open in separate window]</a>"},
         {"source text without address", "", "Orphan text", "",
-         u"<b>Source:</b> <a href=\"about:blank\">Not available</a>"},
+         u"<b>Source:</b> <a>Not available</a>"},
         {"source address without text", "", "", "http://s.example/",
          u"<b>Source:</b> <a href=\"http://s.example/\"></a><br>"},
-        {"comments that clean to nothing", "<b >", "", "",
-         u"<a href=\"about:blank\">Not available</a>"},
+        {"comments that clean to nothing", "<b >", "", "", u"<a>Not available</a>"},
     };
     for (const Case& c : cases) {
         StoredItem item;
@@ -146,7 +144,7 @@ TEST_F(HtmlPagesTest, ValuesHoldingLaterPlaceholderNamesAreFilledToo) {
     const int id = Insert(item);
     const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
 
-    EXPECT_TRUE(page.contains(u"<p class=item_title>Title by Ann, not %%%ITEM_TITLE%%%</p>"));
+    EXPECT_TRUE(page.contains(u"<p class=\"item_title\">Title by Ann, not %%%ITEM_TITLE%%%</p>"));
     EXPECT_TRUE(page.contains(QStringLiteral("<p>Read at http://example.com/story (item ") +
                               QString::number(id) + QStringLiteral(")</p>")));
 
@@ -198,7 +196,7 @@ TEST_F(HtmlPagesTest, NewspaperShowsThe256NewestItemsNewestFirst) {
                              calls.emplace_back(done, total);
                          }).value();
 
-    EXPECT_EQ(page.count(u"<p class=item_title>"), 256);
+    EXPECT_EQ(page.count(u"<p class=\"item_title\">"), 256);
     EXPECT_FALSE(page.contains(u">Other feed<"));
     const qsizetype newest = page.indexOf(u">Item 299</a>");
     const qsizetype next = page.indexOf(u">Item 298</a>");
@@ -226,9 +224,10 @@ TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
         ++progressCalls;
     };
     const QString empty = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
-    EXPECT_TRUE(empty.contains(u"<p class=feed_title><a href=\"http://cafe.example/\">Café news"
-                               u"</a></p>Daily<br><hr width=90% align=center size=1>"
-                               u"<p class=feed_copyright>(c) Café</p></body></html>"))
+    EXPECT_TRUE(
+        empty.contains(u"<p class=\"feed_title\"><a href=\"http://cafe.example/\">Café "
+                       u"news</a></p>Daily<br><hr width=\"90%\" align=\"center\" "
+                       u"size=\"1\"><p class=\"feed_copyright\">(c) Café</p></body></html>"))
         << empty.toStdString();
 
     StoredItem unread;
@@ -239,18 +238,18 @@ TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
     const int id = Insert(unread);
     const QString page = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<hr width=90% align=center size=1><p class=item_title><a "
+        QStringLiteral("<hr width=\"90%\" align=\"center\" size=\"1\"><p class=\"item_title\"><a "
                        "href=\"http://example.com/story\">Café fresh</a></p><p "
-                       "class=item_author><b>By</b> Ann, <b>published</b> ") +
+                       "class=\"item_author\"><b>By</b> Ann, <b>published</b> ") +
         Date(unread.timestamp) +
         QStringLiteral(
-            "</p><p>Raw &#233; by Ann</p><p style=\"padding-top: 1px; padding-bottom: 1px; "
+            "</p><p>Raw é by Ann</p><p style=\"padding-top: 1px; padding-bottom: 1px; "
             "spacing: "
             "0px; font-size: 10px;\">[<a href=\"http://example.com/story\">open in separate "
             "window</a>] <a href=\"nimbrel://nimbrel/links_to_open?") +
         QString::number(id) +
-        QStringLiteral("\">[add to link list]</a></p><hr width=90% align=center size=1><p "
-                       "class=feed_copyright>")))
+        QStringLiteral("\">[add to link list]</a></p><hr width=\"90%\" align=\"center\" "
+                       "size=\"1\"><p class=\"feed_copyright\">")))
         << page.toStdString();
     EXPECT_FALSE(page.contains(u"Already read"));
     EXPECT_EQ(progressCalls, 0); // 32 items or fewer show no progress
@@ -259,6 +258,7 @@ TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
 }
 
 TEST(NavigationTest, DecidesEachKindOfAddress) {
+    const std::vector<int> pageItems{7, 42, 2147483647};
     struct Case {
         const char* url;
         NavigationDecision expected;
@@ -267,6 +267,9 @@ TEST(NavigationTest, DecidesEachKindOfAddress) {
     const Case cases[] = {
         {"nimbrel://nimbrel/links_to_open?42", {AddToLinks, 42}},
         {"nimbrel://nimbrel/links_to_open?2147483647", {AddToLinks, 2147483647}},
+        // Another item than the page was built from: a feed cannot add another feed's item.
+        {"nimbrel://nimbrel/links_to_open?43", {Ignore, 0}},
+        {"nimbrel://nimbrel/links_to_open?042", {AddToLinks, 42}},
         {"nimbrel://nimbrel/links_to_open?42abc", {Ignore, 0}},
         {"nimbrel://nimbrel/links_to_open?42#top", {Ignore, 0}},
         {"nimbrel://nimbrel/links_to_open?-1", {Ignore, 0}},
@@ -283,7 +286,8 @@ TEST(NavigationTest, DecidesEachKindOfAddress) {
         {"mailto:someone@example.com", {OpenExternally, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecideNavigation(QUrl(QString::fromUtf8(c.url))), c.expected) << c.url;
+        EXPECT_EQ(DecideNavigation(QUrl(QString::fromUtf8(c.url)), pageItems), c.expected) << c.url;
+    EXPECT_EQ(DecideNavigation(QUrl("nimbrel://nimbrel/links_to_open?42"), {}).action, Ignore);
 }
 
 TEST(NavigationTest, OnlyWebAndMailAddressesLeaveTheProgram) {

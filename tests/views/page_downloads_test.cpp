@@ -22,7 +22,6 @@ TEST(PageDownloadsTest, EachKindFollowsItsOwnSetting) {
     const PageDownloadOptions sounds{false, false, true};
     const Case cases[] = {
         {PageRequestKind::Document, picture, none, true},
-        {PageRequestKind::Stylesheet, picture, none, true},
         {PageRequestKind::Image, picture, none, false},
         {PageRequestKind::Image, picture, images, true},
         {PageRequestKind::Image, picture, videos, false},
@@ -32,8 +31,9 @@ TEST(PageDownloadsTest, EachKindFollowsItsOwnSetting) {
         {PageRequestKind::Media, video, sounds, false},
         {PageRequestKind::Media, unknownMedia, sounds, false},
         {PageRequestKind::Media, unknownMedia, videos, true},
-        // Never, whatever the settings: frames navigate by themselves, the rest only serves
-        // scripts and plugins that are switched off.
+        // Never, whatever the settings: frames navigate by themselves, style sheets and fonts
+        // would be read receipts, the rest only serves scripts and plugins that are off.
+        {PageRequestKind::Stylesheet, picture, all, false},
         {PageRequestKind::Frame, picture, all, false},
         {PageRequestKind::Other, sound, all, false},
     };

@@ -1,5 +1,7 @@
 #include "views/ui/embedded_browser.h"
 
+#include "views/html_sanitizer.h"
+
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -21,11 +23,15 @@
 /// thread, as it does all page callbacks.
 class PageRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    explicit PageRequestFilter(EmbeddedBrowser* browser)
+        : QWebEngineUrlRequestInterceptor(browser), m_browser(browser) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!IsPageRequestAllowed(KindOf(info.resourceType()), info.requestUrl(), m_options))
+        const PageRequestKind kind = KindOf(info.resourceType());
+        if (!IsPageRequestAllowed(kind, info.requestUrl(), m_options)) {
             info.block(true);
+            Q_EMIT m_browser->requestRefused(info.requestUrl(), kind);
+        }
     }
 
     PageDownloadOptions m_options;
@@ -50,6 +56,8 @@ private:
             return PageRequestKind::Other;
         }
     }
+
+    EmbeddedBrowser* m_browser;
 };
 
 namespace {
@@ -161,6 +169,14 @@ bool IsWebAddress(const QUrl& url) {
 // pile up as expectations.
 constexpr std::size_t kMaxExpectedLoads = 8;
 
+// A page that keeps blanking itself is put back this often per load of the owner's; after
+// that it stays blank rather than loop.
+constexpr int kMaxRestores = 3;
+
+bool IsAboutAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String("about");
+}
+
 } // namespace
 
 EmbeddedBrowserPage::EmbeddedBrowserPage(QWebEngineProfile* profile, QObject* parent)
@@ -175,14 +191,41 @@ EmbeddedBrowserPage::EmbeddedBrowserPage(QWebEngineProfile* profile, QObject* pa
             });
     // Once the document of our own load is committed or the load has ended, a redirect can
     // only come from the page (a refresh), no longer from the server we asked.
-    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_ownLoadInFlight = false; });
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        m_ownLoadInFlight = false;
+        RestoreIfNotOwn(url);
+    });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             m_ownLoadInFlight = false;
+        else
+            RestoreIfNotOwn(info.url());
     });
 }
 
+void EmbeddedBrowserPage::RestoreIfNotOwn(const QUrl& url) {
+    if (!IsAboutAddress(url) || m_ownPage.isEmpty() || IsAboutAddress(m_ownPage))
+        return;
+    if (m_restores >= kMaxRestores)
+        return;
+    ++m_restores;
+    // Not from inside the engine's own notification: load again once it has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, page = m_ownPage] {
+            if (page != m_ownPage)
+                return; // the owner has shown something else meanwhile
+            m_expectedLoads.push_back(page);
+            if (m_expectedLoads.size() > kMaxExpectedLoads)
+                m_expectedLoads.pop_front();
+            load(page);
+        },
+        Qt::QueuedConnection);
+}
+
 void EmbeddedBrowserPage::ExpectOwnLoad(const QUrl& url) {
+    m_ownPage = url;
+    m_restores = 0;
     m_expectedLoads.push_back(url);
     if (m_expectedLoads.size() > kMaxExpectedLoads)
         m_expectedLoads.pop_front();
@@ -245,13 +288,15 @@ EmbeddedBrowser::~EmbeddedBrowser() {
     ReleaseProfile();
 }
 
-void EmbeddedBrowser::ShowHtml(const QString& html) {
+void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
     g_documents->Remove(m_document);
-    m_document = g_documents->Add(html.toUtf8());
+    m_document = g_documents->Add(WithContentSecurityPolicy(html, m_filter->m_options).toUtf8());
     ShowAddress(m_document);
+    m_pageItemIds = std::move(itemIds);
 }
 
 void EmbeddedBrowser::ShowAddress(const QUrl& url) {
+    m_pageItemIds.clear();
     m_page->ExpectOwnLoad(url);
     m_page->load(url);
 }

@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include <deque>
+#include <vector>
 
 class QWebEngineProfile;
 class PageRequestFilter;
@@ -17,7 +18,10 @@ class PageRequestFilter;
 /// - a link the user clicked in the page, also one that targets a new window, is refused and
 ///   reported as `linkClicked`, so the owner decides where it goes (never inside this browser);
 /// - anything else the page starts by itself (refresh, form, frame, history, reload, a new
-///   window) is refused and opens nothing, also while a page is loading.
+///   window) is refused and opens nothing, also while a page is loading;
+/// - the engine does not ask about "about:" addresses (a refresh or a click to "about:blank"):
+///   when such a load replaces the page without the owner having asked for it, the owner's
+///   last page is shown again at once, so the page cannot blank itself.
 class EmbeddedBrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -44,8 +48,13 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    void RestoreIfNotOwn(const QUrl& url);
+
     std::deque<QUrl> m_expectedLoads;
     bool m_ownLoadInFlight = false;
+    /// What the owner asked for last, and how often it was put back since.
+    QUrl m_ownPage;
+    int m_restores = 0;
 };
 
 /// The safe HTML browser that shows every page of feed content and the help pages.
@@ -62,9 +71,12 @@ public:
     explicit EmbeddedBrowser(QWidget* parent = nullptr);
     ~EmbeddedBrowser() override;
 
-    /// Shows `html` as the document. The text is handed to the engine as the document itself
-    /// (never written to a file, no size limit); relative addresses in it lead nowhere.
-    void ShowHtml(const QString& html);
+    /// Shows `html` as the document, with a content security policy that follows the download
+    /// options (`WithContentSecurityPolicy`) put first in its head. The text is handed to the
+    /// engine as the document itself (never written to a file, no size limit); relative
+    /// addresses in it lead nowhere. `itemIds` are the items the page was built from: the
+    /// only ones its add-to-links links may name (`PageItemIds`).
+    void ShowHtml(const QString& html, std::vector<int> itemIds = {});
     /// Navigates to `url`, as the help window does with help pages.
     void ShowAddress(const QUrl& url);
     /// Shows the empty page "about:blank".
@@ -75,10 +87,14 @@ public:
     [[nodiscard]] PageDownloadOptions DownloadOptions() const;
 
     [[nodiscard]] EmbeddedBrowserPage* Page() const { return m_page; }
+    /// The items the page shown last was built from; empty for an address or a page of none.
+    [[nodiscard]] const std::vector<int>& PageItemIds() const { return m_pageItemIds; }
 
 Q_SIGNALS:
     /// The user clicked a link; see `EmbeddedBrowserPage::linkClicked`.
     void linkClicked(const QUrl& url);
+    /// The download rule refused a request of the page.
+    void requestRefused(const QUrl& url, PageRequestKind kind);
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
@@ -88,4 +104,5 @@ private:
     EmbeddedBrowserPage* m_page = nullptr;
     PageRequestFilter* m_filter = nullptr;
     QUrl m_document;
+    std::vector<int> m_pageItemIds;
 };

@@ -170,8 +170,9 @@ void FeedsPageController::BuildWidgets() {
             if (m_waitingForItemPage)
                 Guarded([this] { AfterItemPage(); });
         });
-        connect(m_parts.itemBrowser, &EmbeddedBrowser::linkClicked, this,
-                [this](const QUrl& url) { Guarded([&] { HandlePageLink(url); }); });
+        connect(m_parts.itemBrowser, &EmbeddedBrowser::linkClicked, this, [this](const QUrl& url) {
+            Guarded([&] { HandlePageLink(url, m_parts.itemBrowser->PageItemIds()); });
+        });
     }
     if (m_parts.newspaperBrowser != nullptr) {
         connect(m_parts.newspaperBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
@@ -179,7 +180,9 @@ void FeedsPageController::BuildWidgets() {
                 m_newspaperPending = false;
         });
         connect(m_parts.newspaperBrowser, &EmbeddedBrowser::linkClicked, this,
-                [this](const QUrl& url) { Guarded([&] { HandlePageLink(url); }); });
+                [this](const QUrl& url) {
+                    Guarded([&] { HandlePageLink(url, m_parts.newspaperBrowser->PageItemIds()); });
+                });
     }
 }
 
@@ -424,7 +427,10 @@ void FeedsPageController::ShowItemPage(int itemId) {
     m_waitingForItemPage = true;
     m_itemPageWait.start();
     // An item deleted meanwhile has no page to show.
-    m_parts.itemBrowser->ShowHtml(page.value_or(QString::fromLatin1(kNoMessagePage)));
+    if (page)
+        m_parts.itemBrowser->ShowHtml(*page, {itemId});
+    else
+        m_parts.itemBrowser->ShowHtml(QString::fromLatin1(kNoMessagePage));
 }
 
 void FeedsPageController::AfterItemPage() {
@@ -458,6 +464,7 @@ void FeedsPageController::RenderNewspaper() {
     if (m_parts.newspaperBrowser == nullptr)
         return;
     QString page = QString::fromLatin1(kNoNewspaperPage);
+    std::vector<int> itemIds;
     if (const std::optional<int> feedId = SelectedFeedId()) {
         m_renderingNewspaper = true;
         bool shown = false;
@@ -473,7 +480,7 @@ void FeedsPageController::RenderNewspaper() {
         };
         try {
             page = RenderFeedNewspaper(*m_parts.db, *feedId, QDateTime::currentDateTime(),
-                                       QLocale(), progress)
+                                       QLocale(), progress, &itemIds)
                        .value_or(page);
         } catch (...) {
             m_progress->End();
@@ -484,15 +491,15 @@ void FeedsPageController::RenderNewspaper() {
         m_renderingNewspaper = false;
     }
     m_newspaperPending = true;
-    m_parts.newspaperBrowser->ShowHtml(page);
+    m_parts.newspaperBrowser->ShowHtml(page, std::move(itemIds));
     if (m_parts.browserTabs != nullptr)
         m_parts.browserTabs->setCurrentWidget(m_parts.newspaperBrowser);
     if (m_newspaperWanted)
         RenderNewspaper();
 }
 
-void FeedsPageController::HandlePageLink(const QUrl& url) {
-    const NavigationDecision decision = DecideNavigation(url);
+void FeedsPageController::HandlePageLink(const QUrl& url, std::span<const int> pageItemIds) {
+    const NavigationDecision decision = DecideNavigation(url, pageItemIds);
     switch (decision.action) {
     case NavigationAction::AddToLinks:
         if (const std::optional<int> linkId = AddItemToLinks(*m_parts.db, decision.itemId))

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class EmbeddedBrowser;
 class FeedHeaderPanel;
@@ -91,8 +92,9 @@ public:
     /// for an item shown here marks it read.
     void StartReadCountdown(int itemId);
     /// A link the user clicked in the newspaper or the item page: an internal link adds its
-    /// item to the links list (the page stays), another address goes to `OpenInBrowser`.
-    void HandlePageLink(const QUrl& url);
+    /// item to the links list when the page was built from that item (`pageItemIds`; the page
+    /// stays), another address goes to `OpenInBrowser`.
+    void HandlePageLink(const QUrl& url, std::span<const int> pageItemIds);
 
     [[nodiscard]] QComboBox* GroupSelector() const { return m_groupSelector; }
     [[nodiscard]] FeedHeaderPanel* Header() const { return m_header; }

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,60 @@ TEST_F(EmbeddedBrowserTest, ClickedLinksAreHandedToTheOwnerAndThePageStays) {
     EXPECT_EQ(m_browser->url(), shown);
     EXPECT_EQ(m_browser->title(), "Fixture");
     EXPECT_EQ(Requests("/link") + Requests("/new-window"), 0u);
+}
+
+TEST_F(EmbeddedBrowserTest, APageCannotBlankItself) {
+    // The engine asks nobody about "about:blank": neither for the refresh nor for the click.
+    const QString page = "<title>Stays</title><meta http-equiv=refresh content='0;url=about:blank'>"
+                         "<a href='about:blank' style='position: absolute; top: 300px; left: "
+                         "10px; width: 300px; height: 30px; display: block'>blank</a>";
+    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->ShowHtml(page); }));
+    const QUrl shown = m_browser->url();
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(m_browser->url(), shown);
+    EXPECT_EQ(m_browser->title(), "Stays");
+
+    QTest::mouseClick(m_browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 315));
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(m_browser->url(), shown);
+    EXPECT_EQ(m_browser->title(), "Stays");
+
+    // The owner's own blank page is shown as asked.
+    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->NavigateBlank(); }));
+    QTest::qWait(500);
+    EXPECT_EQ(m_browser->url(), QUrl("about:blank"));
+}
+
+TEST_F(EmbeddedBrowserTest, StyleSheetsFontsAndFramesAreNeverFetched) {
+    for (const char* path : {"/s.css", "/i.css", "/f.woff", "/p.css", "/pf.woff", "/sd.css"})
+        m_server.Serve(path, "p { color: red }", "text/css");
+    const QString styled =
+        "<title>Styled</title><link rel=stylesheet href='@/s.css'>"
+        "<link rel=preload as=style href='@/p.css'><link rel=preload as=font crossorigin "
+        "href='@/pf.woff'><style>@import url(@/i.css); @font-face { font-family: x; src: "
+        "url(@/f.woff) } p { font-family: x }</style><p>text</p><iframe src='@/frame'></iframe>"
+        "<iframe srcdoc='<link rel=stylesheet href=@/sd.css><p>framed</p>'></iframe>";
+    const QString page = QString(styled).replace('@', QString::fromStdString(Url("")));
+    std::vector<PageRequestKind> refused;
+    QObject::connect(m_browser.get(), &EmbeddedBrowser::requestRefused,
+                     [&refused](const QUrl&, PageRequestKind kind) { refused.push_back(kind); });
+    m_browser->SetDownloadOptions(true, true, true);
+
+    // A page given as text carries the content security policy: the engine does not even
+    // ask for any of them.
+    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->ShowHtml(page); }));
+    QTest::qWait(kSettleMs);
+    EXPECT_TRUE(m_server.Requests().empty()) << m_server.Requests().front().path;
+    EXPECT_TRUE(refused.empty());
+
+    // A page loaded by address has no such policy; the request filter stops them there.
+    m_server.Serve("/styled", page.toStdString(), "text/html");
+    ASSERT_TRUE(Load(
+        *m_browser, [&] { m_browser->ShowAddress(QUrl(QString::fromStdString(Url("/styled")))); }));
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(m_server.Requests().size(), 1u); // the page itself
+    EXPECT_NE(std::find(refused.begin(), refused.end(), PageRequestKind::Stylesheet),
+              refused.end());
 }
 
 TEST_F(EmbeddedBrowserTest, NavigationRule) {

@@ -390,20 +390,26 @@ TEST_F(FeedsPageTest, ClickedLinksAddToTheLinksListOrLeaveThroughTheGate) {
         opened.push_back(url);
         return true;
     });
-    const QString internal = QString::fromLatin1(kInternalLinkPrefix) + QString::number(m_c);
+    const auto internal = [](int itemId) {
+        return QString::fromLatin1(kInternalLinkPrefix) + QString::number(itemId);
+    };
+    const int otherFeedsItem = Integer("SELECT item_id FROM items WHERE title='Old'");
     struct Case {
         QString url;
         bool opens;
-        int linksAdded;
+        int linksAdded; // by the two browsers together
         bool reported;
     };
+    // The item page shows item b, the newspaper all three of Alpha's items.
     const Case cases[] = {
         {"https://example.org/story?id=1", true, 0, false},
         {"mailto:editor@example.org", true, 0, false},
         {"javascript:alert(1)", false, 0, true},
         {"file:///etc/passwd", false, 0, true},
         {"about:blank", false, 0, false},
-        {internal, false, 1, false},
+        {internal(m_b), false, 2, false},
+        {internal(m_c), false, 1, false},
+        {internal(otherFeedsItem), false, 0, false},
         {QString::fromLatin1(kInternalLinkPrefix) + "12x", false, 0, false},
     };
     for (const Case& c : cases) {
@@ -419,17 +425,57 @@ TEST_F(FeedsPageTest, ClickedLinksAddToTheLinksListOrLeaveThroughTheGate) {
             }
             opened.clear();
         }
-        EXPECT_EQ(Integer("SELECT count(*) FROM linkstoopen") - links, 2 * c.linksAdded);
+        EXPECT_EQ(Integer("SELECT count(*) FROM linkstoopen") - links, c.linksAdded);
         EXPECT_EQ(!m_form->StatusText(0).isEmpty(), c.reported);
     }
     EXPECT_EQ(m_form->Database()->Query("SELECT link_title FROM linkstoopen").TextField(0),
-              "Banana");
+              "Cherry");
 
     // The header's link line leaves through the same gate.
     QLabel* link = m_page->Header()->LinkLine();
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, link->height() / 2));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), QUrl("https://alpha.example/"));
+}
+
+TEST_F(FeedsPageTest, HostileItemsFetchNoStyleFontOrFrameAndNeverBlankThePages) {
+    LocalHttpServer server;
+    for (const char* path :
+         {"/s.css", "/i.css", "/f.woff", "/p.css", "/pf.woff", "/frame", "/sd.css", "/blank-link"})
+        server.Serve(path, "x", "text/css");
+    // What a feed's item text may try: style sheets, fonts and frames that make no request
+    // of their own, and a refresh that blanks the page.
+    QString payload = QStringLiteral(
+        "<meta http-equiv=\"refresh\" content=\"0;url=about:blank\">"
+        "<link rel=stylesheet href=\"@/s.css\"><link rel=preload as=style href=\"@/p.css\">"
+        "<link rel=preload as=font crossorigin href=\"@/pf.woff\">"
+        "<style>@import url(@/i.css); @font-face { font-family: x; src: url(@/f.woff) } "
+        "p { font-family: x }</style>"
+        "<iframe src=\"@/frame\"></iframe>"
+        "<iframe srcdoc=\"<link rel=stylesheet href=@/sd.css><p>framed text</p>\"></iframe>"
+        "<p>Visible text</p>");
+    payload.replace(u'@', QString::fromStdString(server.Url("")));
+    m_db->Execute("UPDATE items SET description=? WHERE item_id=?", {payload, m_b});
+    StartForm();
+    std::vector<PageRequestKind> refused;
+    for (EmbeddedBrowser* browser : {m_page->ItemBrowser(), m_page->NewspaperBrowser()})
+        QObject::connect(
+            browser, &EmbeddedBrowser::requestRefused,
+            [&refused](const QUrl&, PageRequestKind kind) { refused.push_back(kind); });
+    ClickFeed(0);
+    const QUrl itemPage = m_page->ItemBrowser()->url();
+    const QUrl newspaper = m_page->NewspaperBrowser()->url();
+    QTest::qWait(2000);
+
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front().path;
+    // None of them even reached the request filter: the sanitizer had removed them.
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(m_page->ItemBrowser()->url(), itemPage);
+    EXPECT_EQ(m_page->NewspaperBrowser()->url(), newspaper);
+    const QString text = PageText(m_page->ItemBrowser());
+    EXPECT_TRUE(text.contains("Visible text"));
+    EXPECT_FALSE(text.contains("framed text"));
+    EXPECT_TRUE(PageText(m_page->NewspaperBrowser()).contains("Visible text"));
 }
 
 TEST(FeedListDrawing, OnlyAZeroCountIsNothingUnread) {
