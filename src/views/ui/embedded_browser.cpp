@@ -89,6 +89,10 @@ public:
         return QUrl(QString::fromLatin1(kDocumentScheme) + u':' + id);
     }
     void Remove(const QUrl& address) { m_documents.erase(address.path()); }
+    [[nodiscard]] QString Text(const QUrl& address) const {
+        const auto found = m_documents.find(address.path());
+        return found == m_documents.end() ? QString() : QString::fromUtf8(found->second);
+    }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const auto found = m_documents.find(job->requestUrl().path());
@@ -198,29 +202,34 @@ EmbeddedBrowserPage::EmbeddedBrowserPage(QWebEngineProfile* profile, QObject* pa
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             m_ownLoadInFlight = false;
-        else
-            RestoreIfNotOwn(info.url());
     });
 }
 
 void EmbeddedBrowserPage::RestoreIfNotOwn(const QUrl& url) {
     if (!IsAboutAddress(url) || m_ownPage.isEmpty() || IsAboutAddress(m_ownPage))
         return;
-    if (m_restores >= kMaxRestores)
+    if (m_restorePending || m_restores >= kMaxRestores)
         return;
     ++m_restores;
-    // Not from inside the engine's own notification: load again once it has returned.
+    m_restorePending = true;
+    // Not from inside the engine's own notification: the owner loads again once it has
+    // returned, unless it has shown something else meanwhile.
     QMetaObject::invokeMethod(
         this,
         [this, page = m_ownPage] {
-            if (page != m_ownPage)
-                return; // the owner has shown something else meanwhile
-            m_expectedLoads.push_back(page);
-            if (m_expectedLoads.size() > kMaxExpectedLoads)
-                m_expectedLoads.pop_front();
-            load(page);
+            m_restorePending = false;
+            if (page == m_ownPage)
+                Q_EMIT ownPageLeft();
         },
         Qt::QueuedConnection);
+}
+
+void EmbeddedBrowserPage::RestoreOwnPage(const QUrl& url) {
+    m_ownPage = url;
+    m_expectedLoads.push_back(url);
+    if (m_expectedLoads.size() > kMaxExpectedLoads)
+        m_expectedLoads.pop_front();
+    load(url);
 }
 
 void EmbeddedBrowserPage::ExpectOwnLoad(const QUrl& url) {
@@ -278,6 +287,23 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
     setAcceptDrops(false);
     SetDownloadOptions(false, false, false);
     connect(m_page, &EmbeddedBrowserPage::linkClicked, this, &EmbeddedBrowser::linkClicked);
+    connect(m_page, &EmbeddedBrowserPage::ownPageLeft, this, &EmbeddedBrowser::RestorePage);
+}
+
+void EmbeddedBrowser::RestorePage() {
+    const QUrl shown = m_page->OwnPage();
+    if (shown != m_document) {
+        m_page->RestoreOwnPage(shown);
+        return;
+    }
+    // The document itself asked to be replaced (a refresh, a link to "about:blank"): shown
+    // again as it stood it would only ask again, so it comes back sanitized as a whole, its
+    // head included.
+    const QString html = g_documents->Text(m_document);
+    g_documents->Remove(m_document);
+    m_document = g_documents->Add(
+        WithContentSecurityPolicy(SanitizeHtml(html), m_filter->m_options).toUtf8());
+    m_page->RestoreOwnPage(m_document);
 }
 
 EmbeddedBrowser::~EmbeddedBrowser() {

@@ -20,8 +20,9 @@ class PageRequestFilter;
 /// - anything else the page starts by itself (refresh, form, frame, history, reload, a new
 ///   window) is refused and opens nothing, also while a page is loading;
 /// - the engine does not ask about "about:" addresses (a refresh or a click to "about:blank"):
-///   when such a load replaces the page without the owner having asked for it, the owner's
-///   last page is shown again at once, so the page cannot blank itself.
+///   when such a load replaces the page without the owner having asked for it, the page
+///   reports `ownPageLeft` so that the owner shows its page again (`RestoreOwnPage`); a page
+///   that keeps doing so is left alone after a few times rather than loop.
 class EmbeddedBrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -36,10 +37,18 @@ public:
     /// navigation happen. Emits `linkClicked` for a refused click in the main frame.
     bool DecideNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
 
+    /// What the owner asked to show last.
+    [[nodiscard]] const QUrl& OwnPage() const { return m_ownPage; }
+    /// Shows the owner's page again, or its replacement `url`, without counting as a new
+    /// page of the owner's.
+    void RestoreOwnPage(const QUrl& url);
+
 Q_SIGNALS:
     /// The user clicked a link to `url` (any scheme, "javascript:" and internal addresses
     /// included); the page stayed as it was.
     void linkClicked(const QUrl& url);
+    /// The page replaced the owner's page with an "about:" page by itself.
+    void ownPageLeft();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -55,6 +64,7 @@ private:
     /// What the owner asked for last, and how often it was put back since.
     QUrl m_ownPage;
     int m_restores = 0;
+    bool m_restorePending = false;
 };
 
 /// The safe HTML browser that shows every page of feed content and the help pages.
@@ -98,6 +108,7 @@ Q_SIGNALS:
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+    void RestorePage();
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

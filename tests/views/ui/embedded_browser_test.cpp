@@ -124,20 +124,31 @@ TEST_F(EmbeddedBrowserTest, ClickedLinksAreHandedToTheOwnerAndThePageStays) {
 }
 
 TEST_F(EmbeddedBrowserTest, APageCannotBlankItself) {
-    // The engine asks nobody about "about:blank": neither for the refresh nor for the click.
-    const QString page = "<title>Stays</title><meta http-equiv=refresh content='0;url=about:blank'>"
-                         "<a href='about:blank' style='position: absolute; top: 300px; left: "
-                         "10px; width: 300px; height: 30px; display: block'>blank</a>";
-    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->ShowHtml(page); }));
-    const QUrl shown = m_browser->url();
+    // The engine asks nobody about "about:blank", neither for a refresh nor for a click; the
+    // page is put back, its text sanitized, so it cannot ask again.
+    const auto showsText = [&] {
+        auto text = std::make_shared<QString>();
+        m_browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
+        QTest::qWaitFor([&] { return !text->isEmpty(); }, 2000);
+        return m_browser->url().scheme() == QLatin1String("nimbrel-page") &&
+               text->contains(u"The text");
+    };
+    const QString refreshing = "<title>Stays</title><meta http-equiv=refresh "
+                               "content='0;url=about:blank'><p>The text</p>";
+    QSignalSpy left(m_browser->Page(), &EmbeddedBrowserPage::ownPageLeft);
+    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->ShowHtml(refreshing); }));
     QTest::qWait(kSettleMs);
-    EXPECT_EQ(m_browser->url(), shown);
-    EXPECT_EQ(m_browser->title(), "Stays");
+    EXPECT_TRUE(showsText());
+    EXPECT_EQ(left.size(), 1); // the refresh did blank it, once
 
+    const QString clickable = "<title>Stays</title><p>The text</p><a href='about:blank' "
+                              "style='position: absolute; top: 300px; left: 10px; width: 300px; "
+                              "height: 30px; display: block'>blank</a>";
+    ASSERT_TRUE(Load(*m_browser, [&] { m_browser->ShowHtml(clickable); }));
     QTest::mouseClick(m_browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 315));
     QTest::qWait(kSettleMs);
-    EXPECT_EQ(m_browser->url(), shown);
-    EXPECT_EQ(m_browser->title(), "Stays");
+    EXPECT_TRUE(showsText());
+    EXPECT_EQ(left.size(), 2);
 
     // The owner's own blank page is shown as asked.
     ASSERT_TRUE(Load(*m_browser, [&] { m_browser->NavigateBlank(); }));
