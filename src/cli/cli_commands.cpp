@@ -29,7 +29,16 @@ const char* const kUsage =
     "  search TEXT [--regexp] [--ignore-case] [--greedy] [--scope title,description,author]\n"
     "              [--feeds ID,ID...]\n"
     "                             item id, feed id, timestamp and title of every item found\n"
-    "  list-links                 id, check state, title and address of every saved link\n";
+    "  list-links                 id, check state, title and address of every saved link\n"
+    "  import-opml FILE [--group G] [--folders-as-groups|--no-folders-as-groups]\n"
+    "                             subscribe to every feed the OPML file lists; feeds in\n"
+    "                             folders go to groups named after them unless told not to\n"
+    "  export-opml FILE           write every feed to an OPML file\n"
+    "  export-rss FEED_ID FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+    "                             write the feed's items (of those days) to an RSS file\n"
+    "  import-rss FILE [--feed FEED_ID]\n"
+    "                             store the items of an RSS, RDF or Atom file in the feed,\n"
+    "                             or in a feed of its own\n";
 
 std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
     CommandLine line;
@@ -116,6 +125,10 @@ int RunCommandLine(const QStringList& arguments) {
         {QStringLiteral("check-all"), RunCheckAll},
         {QStringLiteral("search"), RunSearchCommand},
         {QStringLiteral("list-links"), RunListLinks},
+        {QStringLiteral("import-opml"), RunImportOpml},
+        {QStringLiteral("export-opml"), RunExportOpml},
+        {QStringLiteral("export-rss"), RunExportRss},
+        {QStringLiteral("import-rss"), RunImportRss},
     };
     const auto command = commands.find(line->command);
     if (command == commands.end()) {

@@ -39,3 +39,7 @@ int RunCheck(const CommandLine& line);
 int RunCheckAll(const CommandLine& line);
 int RunSearchCommand(const CommandLine& line);
 int RunListLinks(const CommandLine& line);
+int RunImportOpml(const CommandLine& line);
+int RunExportOpml(const CommandLine& line);
+int RunExportRss(const CommandLine& line);
+int RunImportRss(const CommandLine& line);

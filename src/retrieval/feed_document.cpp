@@ -683,15 +683,30 @@ std::string DecodeFeedDocument(std::string_view document) {
     return RepairUtf8(std::move(text));
 }
 
-ParsedFeed ParseFeedDocument(std::string_view utf8Document) {
+bool LoadXmlDocument(pugi::xml_document& xml, std::string_view utf8Document, std::string* error) {
     // No parse_escapes: references are resolved by AppendDecoded. No parse_doctype: the
     // internal subset is skipped, so declared entities are never expanded. Whitespace-only
     // character data is kept, as it belongs to the text of the element around it.
     constexpr unsigned kOptions =
         pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata;
-    pugi::xml_document xml;
     // The declared encoding is not acted on: the text is UTF-8 by now whatever it says.
-    if (!xml.load_buffer(utf8Document.data(), utf8Document.size(), kOptions, pugi::encoding_utf8))
+    const pugi::xml_parse_result result =
+        xml.load_buffer(utf8Document.data(), utf8Document.size(), kOptions, pugi::encoding_utf8);
+    if (!result && error != nullptr)
+        *error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    return static_cast<bool>(result);
+}
+
+std::string DecodeXmlReferences(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    AppendDecoded(out, raw);
+    return out;
+}
+
+ParsedFeed ParseFeedDocument(std::string_view utf8Document) {
+    pugi::xml_document xml;
+    if (!LoadXmlDocument(xml, utf8Document))
         return {};
     const pugi::xml_node root = xml.document_element();
     const std::string_view rootName = root.name();

@@ -4,6 +4,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 // The document side of feed parsing: everything the parse worker does with a stored feed
 // document before it touches the database. Pure functions: no database, no threads, no state;
 // reentrant, so the worker calls them on its own thread.
@@ -52,3 +56,16 @@ struct ParsedFeed {
 /// HTML 4 named entities are resolved, other references stay as written. Never throws on bad
 /// input (only std::bad_alloc); a document it cannot use gives FeedFormat::NotUsable.
 [[nodiscard]] ParsedFeed ParseFeedDocument(std::string_view utf8Document);
+
+/// Loads UTF-8 text into `xml` the way ParseFeedDocument does, for other documents read with
+/// the same rules (OPML): no DTD is processed, no entity is declared or expanded, and
+/// character data and attribute values keep their references as written, to be resolved by
+/// DecodeXmlReferences. Parsing is not recursive, so any nesting depth is safe. On failure,
+/// `error` (when given) names what is wrong and where.
+bool LoadXmlDocument(pugi::xml_document& xml, std::string_view utf8Document,
+                     std::string* error = nullptr);
+
+/// Resolves the references of raw character data or an attribute value as the feed reader
+/// does: the five XML entities, numeric references and the HTML 4 named entities, each once;
+/// an unknown or incomplete reference stays as written.
+[[nodiscard]] std::string DecodeXmlReferences(std::string_view raw);

@@ -142,6 +142,8 @@ void EnsureIndexes(TSQLiteDatabase& db) {
     db.Execute("CREATE INDEX IF NOT EXISTS foldersaddqueue_by_item ON foldersaddqueue (item_id)");
     db.Execute(
         "CREATE INDEX IF NOT EXISTS foldersitems_by_folder ON foldersitems (folder_id, item_id)");
+    // Every new subscription is first looked up by its address; an OPML import adds thousands.
+    db.Execute("CREATE INDEX IF NOT EXISTS feeds_by_address ON feeds (xml_url)");
 }
 
 void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db) {

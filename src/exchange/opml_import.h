@@ -1,0 +1,34 @@
+#pragma once
+
+#include "exchange/exchange_progress.h"
+#include "exchange/opml_reader.h"
+
+#include <span>
+
+class TSQLiteDatabase;
+
+struct OpmlImportOptions {
+    /// Where feeds outside any folder go, and every feed when folders are not groups.
+    int groupId = 0;
+    /// Each feed inside a folder goes into the group named after that folder, created when
+    /// there is none.
+    bool foldersAsGroups = true;
+};
+
+struct OpmlImportResult {
+    int added = 0;
+    int alreadySubscribed = 0; ///< addresses found among the feeds, including repeats in the file
+    int groupsCreated = 0;
+    bool cancelled = false;
+};
+
+/// Subscribes to every feed outline among `outlines` whose address is not subscribed yet
+/// (letter case counts, as everywhere). Folders are never added. New feeds get the starting
+/// values of every new subscription and are checked when the scheduler next finds them due.
+///
+/// Rows go in transactions of a few hundred; `progress` is called after each, and a cancel
+/// there keeps what was committed, its counts right. A database failure rolls back only the
+/// transaction it happened in and is thrown; the feeds committed before it stay.
+OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
+                                    const OpmlImportOptions& options,
+                                    const ExchangeProgress& progress = {});
