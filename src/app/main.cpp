@@ -1,5 +1,6 @@
 // The desktop program.
 #include "app/main_form.h"
+#include "core/program_files.h"
 #include "core/settings.h"
 #include "core/single_instance.h"
 #include "views/ui/wheel_under_pointer_filter.h"
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     TMainForm form(
-        {QApplication::applicationDirPath(), [] { return OpenUserSettings(); },
+        {ProgramFilesDir(QApplication::applicationDirPath()), [] { return OpenUserSettings(); },
          AutostartEntry{DefaultAutostartEntryPath(), QApplication::applicationFilePath()}});
     if (!form.Start())
         return 0;

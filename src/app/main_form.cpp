@@ -1,7 +1,9 @@
 #include "app/main_form.h"
 
+#include "app/desktop_sizes.h"
 #include "app/program_icons.h"
 #include "app/splash_screen_form.h"
+#include "app/tip_of_the_day_form.h"
 #include "core/language.h"
 #include "core/program_info.h"
 #include "retrieval/feed_retrieval.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -90,6 +93,7 @@ TMainForm::~TMainForm() {
     if (m_retrieval)
         m_retrieval->Stop();
     SetOpenStatusReporter({});
+    delete m_tipForm.data();
     // The reading views go before the lists and browsers they are connected to.
     delete m_feedsPage;
     m_feedsPage = nullptr;
@@ -146,6 +150,8 @@ void TMainForm::BuildWindow() {
             });
     AttachContextMenus();
     ConnectActions();
+    ConnectHelpActions();
+    SetUpNotices();
     connect(m_pages, &MainPages::pageChanged, this, [this](MainPage page) { OnPageChanged(page); });
 }
 
@@ -179,6 +185,7 @@ void TMainForm::ConnectActions() {
             return;
         m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
         m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
+        NoteManualCheck(std::nullopt);
         ReportingFailures([this] { m_retrieval->CheckAllFeeds(); });
     });
     on("A_Feed_CheckFeed", [this] {
@@ -186,8 +193,10 @@ void TMainForm::ConnectActions() {
         m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
         if (!m_retrieval || !m_feedsPage)
             return;
-        if (const std::optional<int> feedId = m_feedsPage->SelectedFeedId())
+        if (const std::optional<int> feedId = m_feedsPage->SelectedFeedId()) {
+            NoteManualCheck(feedId);
             m_retrieval->CheckFeed(*feedId);
+        }
     });
     on("A_Feed_PauseChecking", [this] {
         if (!m_retrieval)
@@ -269,6 +278,7 @@ bool TMainForm::StartUp() {
 
     m_store = m_environment.openSettings();
     m_settings = ReadSettings(*m_store, m_environment.autostart);
+    m_sizeScale = FontSizeScale(QApplication::font());
     Advance();
 
     if (!LoadLanguageLibrary(m_environment.programDir, m_settings.interfaceLanguage)) {
@@ -295,6 +305,8 @@ bool TMainForm::StartUp() {
     BuildLinksAndSearch();
     Advance();
     m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
+    if (m_createdDatabase)
+        GiveItemListsTenRows();
     Advance();
     ApplyBrowserOptions();
 
@@ -342,6 +354,8 @@ bool TMainForm::StartUp() {
 
     m_feedBrowserTabs->setCurrentIndex(1);
     m_feedBrowserTabs->removeTab(0);
+    if (m_settings.showTips)
+        ShowTipOfTheDay();
     // The first scheduled check comes half a minute after start, as the list selection settles.
     m_firstCheckTimer.start();
     return true;
@@ -350,6 +364,9 @@ bool TMainForm::StartUp() {
 bool TMainForm::EnsureDatabaseFile() {
     if (!m_settings.databasePath.isEmpty() && QFileInfo::exists(m_settings.databasePath))
         return true;
+    // The splash stays on top of everything: it would hide the question and the chooser.
+    if (m_splash != nullptr)
+        m_splash->hide();
     if (!AskUser(translate("LNG_InitUnit_DataFileDoesNotExistCreate"), 3,
                  QStringLiteral("description-dialogs-createdatabase.html"), nullptr))
         return false;
@@ -368,12 +385,15 @@ bool TMainForm::EnsureDatabaseFile() {
     m_settings.databasePath = chooser.selectedFiles().constFirst();
     // Opening creates the empty file; creation of the tables follows as for any start.
     TSQLiteDatabase(m_settings.databasePath.toStdString());
+    if (m_splash != nullptr && m_settings.showSplash)
+        m_splash->show();
     return true;
 }
 
 void TMainForm::OpenDatabase() {
     m_db = std::make_unique<TSQLiteDatabase>(m_settings.databasePath.toStdString());
-    PrepareDatabase(*m_db);
+    m_createdDatabase = !m_db->HasTable("nimbreldbinfo");
+    PrepareDatabase(*m_db, m_sizeScale);
 }
 
 void TMainForm::ApplyBrowserOptions() {
@@ -383,6 +403,17 @@ void TMainForm::ApplyBrowserOptions() {
 }
 
 void TMainForm::ApplyWindowPlacement() {
+    // The built-in placement is for a small screen and a small font: a first start takes a
+    // good part of today's screen instead, and that is what is saved at exit.
+    if (m_settings.firstRun) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect first = FirstWindowGeometry(screen->availableGeometry(), m_sizeScale);
+            m_settings.windowLeft = first.left();
+            m_settings.windowTop = first.top();
+            m_settings.windowWidth = first.width();
+            m_settings.windowHeight = first.height();
+        }
+    }
     if (!m_settings.rememberWindow)
         return;
     setGeometry(m_settings.windowLeft, m_settings.windowTop, m_settings.windowWidth,
@@ -397,6 +428,9 @@ QString TMainForm::StatusText(int panel) const {
 
 void TMainForm::DownloadStatusChanged(const QString& text) {
     m_statusPanels[1]->setText(text);
+    // A check of everything ends when the download queue has run dry.
+    if (text.isEmpty() && m_retrieval && m_retrieval->DownloadQueue().Size() == 0)
+        m_manualCheckAll = false;
 }
 
 void TMainForm::ParseStatusChanged(const QString& text) {
@@ -444,7 +478,17 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::RefreshTray() {
     const bool downloading = !m_statusPanels[1]->text().isEmpty();
-    m_tray->setToolTip(QStringLiteral("Nimbrel\n") +
+    QString unread;
+    if (m_db) {
+        try {
+            unread = translate("LNG_MainForm_TrayIcon_Unread")
+                         .arg(QString::number(TotalUnreadItems(*m_db))) +
+                     u'\n';
+        } catch (const std::exception&) {
+            // A busy or damaged file leaves the count out; the next second tries again.
+        }
+    }
+    m_tray->setToolTip(QStringLiteral("Nimbrel\n") + unread +
                        translate(downloading ? "LNG_MainForm_TrayIcon_DownloadingFeed"
                                              : "LNG_MainForm_TrayIcon_WaitingForNextCheck"));
     if (downloading && !m_trayAnimationTimer.isActive()) {

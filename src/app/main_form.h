@@ -2,15 +2,19 @@
 
 #include "core/main_page.h"
 #include "core/settings.h"
+#include "core/size_scale.h"
+#include "views/new_items_notice.h"
 #include "workers/retrieval_observer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class EmbeddedBrowser;
 class FeedRetrieval;
@@ -25,7 +29,11 @@ class QAudioOutput;
 class QSettings;
 class QSystemTrayIcon;
 class QTabWidget;
+class DesktopNotifier;
+class TAboutForm;
+class TProgramPropertiesForm;
 class TSplashScreenForm;
+class TTipOfTheDayForm;
 class TSQLiteDatabase;
 
 /// Where the program keeps its settings and what it runs as; tests point these elsewhere.
@@ -73,6 +81,23 @@ public:
     void PlayNewItemSound(const QString& soundFile) override;
     void Log(const QString& line) override;
 
+    // A failed check marks the feed's row with its reason (main_form_feedback.cpp).
+    void DownloadFailed(int feedId, const QString& reason) override;
+    void FeedChecked(int feedId, int newItems, bool usable) override;
+    /// How much the fonts in use enlarge built-in pixel sizes; give it to whatever first
+    /// writes such a size (a new feed's item-list columns).
+    [[nodiscard]] SizeScale DefaultSizeScale() const { return m_sizeScale; }
+
+    // Program properties, help, tips and about (main_form_help.cpp).
+    [[nodiscard]] TProgramPropertiesForm* PropertiesForm() const { return m_propertiesForm; }
+    [[nodiscard]] TAboutForm* AboutForm() const { return m_aboutForm; }
+    /// The tip window; null until a tip was first shown.
+    [[nodiscard]] TTipOfTheDayForm* TipForm() const;
+    /// Where notices about new items go (main_form_notices.cpp).
+    [[nodiscard]] DesktopNotifier* Notifier() const { return m_notifier; }
+    /// The seven browsers of the reading pages, in the order the download choices reach them.
+    [[nodiscard]] const std::array<EmbeddedBrowser*, 7>& Browsers() const { return m_browsers; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -101,6 +126,23 @@ private:
     void ConnectLinksAndSearch();
     void SaveLinksAndSearchAtExit();
 
+    // Failed checks and first-start sizes (main_form_feedback.cpp).
+    void NoteManualCheck(std::optional<int> feedId);
+    void MarkCheckFailed(int feedId, const QString& reason);
+    void GiveItemListsTenRows();
+
+    // Program properties, help, tips and about (main_form_help.cpp).
+    void ConnectHelpActions();
+    void ShowProgramProperties();
+    void ShowTipOfTheDay();
+    [[nodiscard]] QString MainPageHelpName() const;
+
+    // Desktop notifications about new items (main_form_notices.cpp).
+    void SetUpNotices();
+    void CollectNewItems(int feedId, int newItems);
+    void SendCollectedNotice();
+    void ShowFeedFromNotice(int feedId);
+
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
     ProgramSettings m_settings;
@@ -125,6 +167,20 @@ private:
     QTimer m_trayAnimationTimer;
     QTimer m_firstCheckTimer;
     int m_animationFrame = 0;
+
+    TProgramPropertiesForm* m_propertiesForm = nullptr;
+    TAboutForm* m_aboutForm = nullptr;
+    QPointer<TTipOfTheDayForm> m_tipForm;
+    DesktopNotifier* m_notifier = nullptr;
+    NewItemsBatch m_newItems;
+    QTimer m_noticeTimer;
+    qint64 m_lastNoticeMs = -1;
+
+    SizeScale m_sizeScale;
+    bool m_createdDatabase = false;
+    // Feeds whose failure the status bar reports: those the user asked to check by hand.
+    std::set<int> m_manualChecks;
+    bool m_manualCheckAll = false;
 
     bool m_startingUp = true;
     bool m_exitRequested = false;

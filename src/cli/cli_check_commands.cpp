@@ -1,6 +1,7 @@
 // Checking feeds from the command line with the same queues and workers as the desktop.
 #include "cli/cli_context.h"
 #include "core/language.h"
+#include "core/program_files.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "retrieval/feed_retrieval.h"
@@ -67,7 +68,8 @@ RetrievalSettings SettingsFor(const CommandLine& line, const CheckArguments& arg
     const auto store =
         line.settingsPath.isEmpty() ? OpenUserSettings() : OpenSettingsFile(line.settingsPath);
     const ProgramSettings program = ReadSettings(*store, std::nullopt, SettingsAccess::ReadOnly);
-    if (!LoadLanguageLibrary(QCoreApplication::applicationDirPath(), program.interfaceLanguage))
+    if (!LoadLanguageLibrary(ProgramFilesDir(QCoreApplication::applicationDirPath()),
+                             program.interfaceLanguage))
         throw std::runtime_error(kLanguageLibraryMissing);
     RetrievalSettings settings = RetrievalSettingsFrom(program);
     // A terminal plays no sounds.

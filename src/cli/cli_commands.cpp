@@ -110,6 +110,12 @@ int RunInit(const CommandLine& line) {
 }
 
 int RunCommandLine(const QStringList& arguments) {
+    // Asked for, the usage is the answer: on stdout, and a success.
+    if (arguments.size() == 2 && (arguments[1] == u"--help" || arguments[1] == u"-h")) {
+        Out() << kUsage;
+        Out().flush();
+        return 0;
+    }
     QString error;
     const std::optional<CommandLine> line = Parse(arguments, error);
     if (!line) {

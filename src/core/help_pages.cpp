@@ -35,7 +35,9 @@ QString LocalHelpPagePath(const QString& programDir, const QString& page) {
 }
 
 QUrl HelpPageAddress(const QString& programDir, const QString& page) {
-    const QString local = LocalHelpPagePath(programDir, page);
+    // The shipped pages have a contents page of their own.
+    const QString local =
+        LocalHelpPagePath(programDir, page.isEmpty() ? QString::fromLatin1(kLocalHelpIndex) : page);
     if (!local.isEmpty() && QFileInfo(local).isFile())
         return QUrl::fromLocalFile(local);
     return OnlineHelpUrl(page);

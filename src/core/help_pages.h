@@ -20,9 +20,12 @@ inline constexpr const char* kOnlineHelpScript = "products-windows-onlinehelp.ph
 /// point outside the help folder.
 [[nodiscard]] QString LocalHelpPagePath(const QString& programDir, const QString& page);
 
+/// The contents page among the shipped help pages.
+inline constexpr const char* kLocalHelpIndex = "index.html";
+
 /// Where help page `page` is read from: the page shipped beside the program when
-/// `LocalHelpPagePath` names an existing file, the on-line address otherwise (so also for the
-/// contents, an empty name).
+/// `LocalHelpPagePath` names an existing file, the on-line address otherwise. An empty name
+/// asks for the contents: the shipped `kLocalHelpIndex` when there is one.
 [[nodiscard]] QUrl HelpPageAddress(const QString& programDir, const QString& page);
 
 /// Whether a link clicked in the help window stays within help: the on-line help script (any

@@ -50,6 +50,15 @@ constexpr std::array<SettingDescriptor, 24> kSettingDescriptors{{
     {24, "DDD930CB441D199D68F6BC9F21943680", &ProgramSettings::browserVideos},
 }};
 
+struct LaterSetting {
+    const char* name;
+    SettingField field;
+};
+
+constexpr std::array<LaterSetting, 1> kLaterSettings{{
+    {"DesktopNotifications", &ProgramSettings::desktopNotifications},
+}};
+
 constexpr int kFirstRunMarker = 4;
 const QString kDefaultLanguage = QStringLiteral("ENU");
 
@@ -182,6 +191,20 @@ ProgramSettings ReadSettings(QSettings& store, const std::optional<AutostartEntr
             },
             descriptor.field);
     }
+    for (const LaterSetting& later : kLaterSettings) {
+        const QVariant stored = store.value(QString::fromLatin1(later.name));
+        std::visit(
+            [&](auto member) {
+                using Value = std::decay_t<decltype(settings.*member)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    settings.*member = stored.isValid() ? stored.toString() : QString();
+                else if constexpr (std::is_same_v<Value, bool>)
+                    settings.*member = ReadBoolean(stored).value_or(defaults.*member);
+                else
+                    settings.*member = ReadInteger(stored).value_or(defaults.*member);
+            },
+            later.field);
+    }
     // Languages fall back without writing: the fallback reaches the file only at exit.
     if (settings.interfaceLanguage.isEmpty())
         settings.interfaceLanguage = kDefaultLanguage;
@@ -204,6 +227,8 @@ bool SaveSettings(QSettings& store, const ProgramSettings& settings,
         store.setValue(QString::fromLatin1(descriptor.name),
                        StoredForm(settings, descriptor.field));
     }
+    for (const LaterSetting& later : kLaterSettings)
+        store.setValue(QString::fromLatin1(later.name), StoredForm(settings, later.field));
     store.sync();
     if (autostart)
         UpdateAutostartEntry(*autostart, settings.runAtStart);

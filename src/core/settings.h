@@ -34,6 +34,10 @@ struct ProgramSettings {
     bool browserSounds = true;         // 23
     bool browserVideos = true;         // 24
 
+    // Settings of later versions, kept under readable names after the fixed ones. A missing
+    // value takes its default without being written; the exit writes it like the others.
+    bool desktopNotifications = true; // a notification when a check brings new items
+
     friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };
 

@@ -5,42 +5,51 @@
 #include "store/sqlite_database.h"
 
 #include <charconv>
+#include <string>
 
 namespace {
+
+/// Which way a parameter measures, so a built-in size can be scaled when it is first written.
+enum class Axis { None, Width, Height };
 
 struct Parameter {
     const char* name;
     const char* value;
+    Axis axis = Axis::None;
 };
+
+constexpr Axis W = Axis::Width;
+constexpr Axis H = Axis::Height;
 
 constexpr Parameter kCreationParameters[] = {
     {"DB_VERSION", "3"},
     {"SELECTED_GROUP", "0"},
-    {"FEED_LIST_COLUMN_1", "150"},
-    {"FEED_LIST_COLUMN_2", "50"},
-    {"FEED_LIST_COLUMN_3", "50"},
+    {"FEED_LIST_COLUMN_1", "150", W},
+    {"FEED_LIST_COLUMN_2", "50", W},
+    {"FEED_LIST_COLUMN_3", "50", W},
     {"FEEDS_SPLIT", "classical"},
-    {"FEEDS_LEFT_SPLITTER", "200"},
-    {"FEEDS_RIGHT_SPLITTER", "150"},
-    {"FOLDERS_LIST_COLUMN_1", "100"},
-    {"FOLDERS_LIST_COLUMN_2", "50"},
+    {"FEEDS_LEFT_SPLITTER", "200", W},
+    // The pages start classical, so the right dividers hold heights.
+    {"FEEDS_RIGHT_SPLITTER", "150", H},
+    {"FOLDERS_LIST_COLUMN_1", "100", W},
+    {"FOLDERS_LIST_COLUMN_2", "50", W},
     {"FOLDERS_SPLIT", "classical"},
-    {"FOLDERS_LEFT_SPLITTER", "200"},
-    {"FOLDERS_RIGHT_SPLITTER", "150"},
-    {"SEARCH_LEFT_SPLITTER", "256"},
-    {"SEARCH_RIGHT_SPLITTER", "128"},
+    {"FOLDERS_LEFT_SPLITTER", "200", W},
+    {"FOLDERS_RIGHT_SPLITTER", "150", H},
+    {"SEARCH_LEFT_SPLITTER", "256", W},
+    {"SEARCH_RIGHT_SPLITTER", "128", H},
     {"LAST_DB_COMPRESS", "2005-01-01 12:34:56"},
 };
 
 constexpr Parameter kLinksParameters[] = {
-    {"LINKS_COLUMN_1", "200"},
-    {"LINKS_COLUMN_2", "200"},
+    {"LINKS_COLUMN_1", "200", W},
+    {"LINKS_COLUMN_2", "200", W},
 };
 
 constexpr Parameter kNewsBinsParameters[] = {
-    {"NEWSBINS_SPLIT", "classical"},    {"NEWSBINS_LIST_COLUMN_1", "100"},
-    {"NEWSBINS_LIST_COLUMN_2", "50"},   {"NEWSBINS_LEFT_SPLITTER", "200"},
-    {"NEWSBINS_RIGHT_SPLITTER", "200"},
+    {"NEWSBINS_SPLIT", "classical"},       {"NEWSBINS_LIST_COLUMN_1", "100", W},
+    {"NEWSBINS_LIST_COLUMN_2", "50", W},   {"NEWSBINS_LEFT_SPLITTER", "200", W},
+    {"NEWSBINS_RIGHT_SPLITTER", "200", H},
 };
 
 constexpr const char* kGroupTitles[] = {"Nimbrel", "Business",   "News",
@@ -75,12 +84,24 @@ constexpr SeedFeed kSeedFeeds[] = {
 constexpr const char* kInsertParameter =
     "INSERT INTO nimbreldbinfo (parameter, value) VALUES (?, ?)";
 
-void insertParameters(TSQLiteDatabase& db, const auto& parameters) {
-    for (const Parameter& p : parameters)
-        db.Execute(kInsertParameter, {p.name, p.value});
+std::string ScaledValue(const Parameter& p, const SizeScale& scale) {
+    switch (p.axis) {
+    case Axis::Width:
+        return std::to_string(scale.Width(std::stoi(p.value)));
+    case Axis::Height:
+        return std::to_string(scale.Height(std::stoi(p.value)));
+    case Axis::None:
+        break;
+    }
+    return p.value;
 }
 
-void insertSeedFeed(TSQLiteDatabase& db, const SeedFeed& feed) {
+void insertParameters(TSQLiteDatabase& db, const auto& parameters, const SizeScale& scale) {
+    for (const Parameter& p : parameters)
+        db.Execute(kInsertParameter, {p.name, ScaledValue(p, scale)});
+}
+
+void insertSeedFeed(TSQLiteDatabase& db, const SeedFeed& feed, const SizeScale& scale) {
     db.Execute(
         "INSERT INTO feeds (group_id, xml_url, title, lastbuilddate, pubdate, skipdays, "
         "skiphours, image_width, image_height, default_proxy, feed_proxy_server, "
@@ -96,9 +117,9 @@ void insertSeedFeed(TSQLiteDatabase& db, const SeedFeed& feed) {
 
 } // namespace
 
-void CreateDatabase(TSQLiteDatabase& db) {
+void CreateDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
     db.Execute(schema_sql::kCreateNimbreldbinfo);
-    insertParameters(db, kCreationParameters);
+    insertParameters(db, kCreationParameters, scale);
     for (const char* create :
          {schema_sql::kCreateGroups, schema_sql::kCreateFeeds, schema_sql::kCreateItems,
           schema_sql::kCreateFolders, schema_sql::kCreateFoldersrules,
@@ -112,19 +133,19 @@ void CreateDatabase(TSQLiteDatabase& db) {
                    {groupId++, title});
     }
     for (const SeedFeed& feed : kSeedFeeds)
-        insertSeedFeed(db, feed);
+        insertSeedFeed(db, feed, scale);
 }
 
-void UpgradeDatabase(TSQLiteDatabase& db) {
+void UpgradeDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
     if (!db.HasTable("linkstoopen")) {
         db.Execute(schema_sql::kCreateLinkstoopen);
-        insertParameters(db, kLinksParameters);
+        insertParameters(db, kLinksParameters, scale);
     }
     if (db.HasTable("newsbins"))
         return;
     db.Execute(schema_sql::kCreateNewsbins);
     db.Execute(schema_sql::kCreateNewsbinsitems);
-    insertParameters(db, kNewsBinsParameters);
+    insertParameters(db, kNewsBinsParameters, scale);
 }
 
 void ApplyStartupPragmas(TSQLiteDatabase& db) {
@@ -146,23 +167,24 @@ void EnsureIndexes(TSQLiteDatabase& db) {
     db.Execute("CREATE INDEX IF NOT EXISTS feeds_by_address ON feeds (xml_url)");
 }
 
-void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db) {
+void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db, const SizeScale& scale) {
     const TSQLiteTable row =
         db.Query("SELECT value FROM nimbreldbinfo WHERE parameter='FOLDERS_LIST_COLUMN_3'");
     if (row.RowCount() == 0)
         db.Execute("INSERT INTO nimbreldbinfo (parameter, value) VALUES "
-                   "('FOLDERS_LIST_COLUMN_3','50')");
+                   "('FOLDERS_LIST_COLUMN_3',?)",
+                   {std::to_string(scale.Width(50))});
 }
 
-void PrepareDatabase(TSQLiteDatabase& db) {
+void PrepareDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
     ApplyStartupPragmas(db);
     // One bracket: a creation cut short (full disk, killed process) must not leave a file that
     // has the parameters table and so is never created again.
     TransactionGuard transaction(db);
     if (!db.HasTable("nimbreldbinfo"))
-        CreateDatabase(db);
-    UpgradeDatabase(db);
-    EnsureFoldersColumn3Parameter(db);
+        CreateDatabase(db, scale);
+    UpgradeDatabase(db, scale);
+    EnsureFoldersColumn3Parameter(db, scale);
     if (db.HasTable("items") && db.HasTable("foldersaddqueue") && db.HasTable("foldersitems"))
         EnsureIndexes(db);
     transaction.commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/size_scale.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,20 +9,23 @@
 class TSQLiteDatabase;
 
 /// Fills an empty database: parameters, the eight original tables, six groups, fifteen feeds.
-void CreateDatabase(TSQLiteDatabase& db);
+/// The built-in pane sizes and column widths are written scaled by `scale`.
+void CreateDatabase(TSQLiteDatabase& db, const SizeScale& scale = {});
 
 /// Adds what later versions introduced (links list, news bins); safe to run on every start.
-void UpgradeDatabase(TSQLiteDatabase& db);
+/// Sizes it adds are scaled by `scale`.
+void UpgradeDatabase(TSQLiteDatabase& db, const SizeScale& scale = {});
 
 /// The connection settings applied at every start, before creation or upgrade.
 void ApplyStartupPragmas(TSQLiteDatabase& db);
 
 /// What start-up does with a freshly opened connection: pragmas, creation when the file holds
-/// no parameters table yet, upgrade, and the late FOLDERS_LIST_COLUMN_3 parameter.
-void PrepareDatabase(TSQLiteDatabase& db);
+/// no parameters table yet, upgrade, and the late FOLDERS_LIST_COLUMN_3 parameter. Sizes
+/// written here for the first time are scaled by `scale`; stored ones are left alone.
+void PrepareDatabase(TSQLiteDatabase& db, const SizeScale& scale = {});
 
-/// Inserts FOLDERS_LIST_COLUMN_3 when an older file lacks it.
-void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db);
+/// Inserts FOLDERS_LIST_COLUMN_3 (50 pixels, scaled) when an older file lacks it.
+void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db, const SizeScale& scale = {});
 
 /// Value of a layout parameter; throws "Table is at End of File" when its row is missing.
 [[nodiscard]] std::string ReadParameter(TSQLiteDatabase& db, std::string_view name);

@@ -35,10 +35,11 @@ std::optional<int> AddFeed(TSQLiteDatabase& db, const NewFeed& feed) {
         "items_pos, items_sort, items_filter, column_1_width, column_2_width, column_3_width, "
         "keep_all, keep_last_days, keep_last_messages, ask_before_auto_clear) VALUES (?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'NNNNNNN', 'NNNNNNNNNNNNNNNNNNNNNNNN', 0, 0, 0, "
-        "0, 0, 1, 6, 55, 55, 175, 1, 0, 0, 0)",
+        "0, 0, 1, 6, ?, ?, ?, 1, 0, 0, 0)",
         {feed.groupId, feed.xmlUrl, feed.title, feed.useDefaultProxy, feed.proxyServer,
          feed.proxyPort, feed.checkEvery, feed.newspaperStyle, feed.newspaperFilter,
          feed.downloadPage, feed.defaultSound, feed.playSound, feed.soundFile, longAgo, longAgo,
-         longAgo});
+         longAgo, feed.columnScale.Width(55), feed.columnScale.Width(55),
+         feed.columnScale.Width(175)});
     return static_cast<int>(db.LastInsertId());
 }

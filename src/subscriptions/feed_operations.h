@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/size_scale.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,8 @@ struct NewFeed {
     bool playSound = true;
     bool defaultSound = true;
     std::string soundFile;
+    /// Scales the item list's built-in column widths (55, 55, 175) as they are first written.
+    SizeScale columnScale;
 };
 
 /// The id of the feed with exactly this address (letter case counts), if any.

@@ -72,6 +72,7 @@ protected:
         store->setValue(kDatabaseValue, database);
         store->setValue("70F39EF0B2A1047937FEA788F112399A", 0); // not minimised at start
         store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0); // no splash
+        store->setValue("7C1F6E506B845AFA8173F4BE6A65FB18", 0); // no tip at start
         return database;
     }
 
@@ -150,7 +151,7 @@ TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {
         form.RequestExit();
     }
     QSettings saved(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-    EXPECT_EQ(saved.allKeys().size(), 24);
+    EXPECT_EQ(saved.allKeys().size(), 24 + 1); // the fixed values and the notification switch
     EXPECT_EQ(saved.value(kWidthValue).toInt(), 800);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("autostart/nimbrel.desktop")));
 }

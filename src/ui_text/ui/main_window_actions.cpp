@@ -1,6 +1,7 @@
 #include "ui_text/ui/main_window_actions.h"
 
 #include "core/language.h"
+#include "ui_text/mnemonics.h"
 
 #include <QAction>
 #include <QColor>
@@ -123,6 +124,7 @@ QAction* MainWindowActions::Action(std::string_view name) const {
 }
 
 void MainWindowActions::BuildMenuBar(QMenuBar* bar) {
+    m_menuBar = bar;
     for (const MenuSpec& spec : MenuBarMenus()) {
         QMenu* menu = AddMenu(bar->addMenu(QString()), spec.headingKey);
         menu->menuAction()->setVisible(!spec.hidden);
@@ -191,6 +193,32 @@ void MainWindowActions::BindTexts() {
     for (const auto& [menu, key] : m_headings) {
         if (menu)
             SetHeading(menu, key);
+    }
+    AssignMnemonics();
+}
+
+void MainWindowActions::AssignMnemonics() {
+    // One group per menu: letters must differ only among what is open at the same time.
+    const auto assign = [](const QList<QAction*>& entries) {
+        QList<QAction*> shown;
+        QStringList texts;
+        for (QAction* entry : entries) {
+            if (entry->isSeparator() || !entry->isVisible() || entry->text().isEmpty())
+                continue;
+            shown << entry;
+            texts << entry->text();
+        }
+        const QStringList marked = WithMnemonics(texts);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (marked[i] != texts[i])
+                shown[i]->setText(marked[i]);
+        }
+    };
+    if (m_menuBar)
+        assign(m_menuBar->actions());
+    for (const auto& [menu, key] : m_headings) {
+        if (menu)
+            assign(menu->actions());
     }
 }
 

@@ -51,14 +51,22 @@ public:
     /// Puts the interface texts of the current language on every action (hidden ones too) and
     /// on every menu heading built so far; menus built later get their headings at once. Meant
     /// to run once at start: a language chosen later applies from the next start.
+    ///
+    /// Then gives the menu bar's headings and the entries of each of its menus and sub-menus
+    /// a keyboard mnemonic (`WithMnemonics`): a language text may carry its own "&", else the
+    /// letter is derived from the text. An action shared with the tray or a context menu keeps
+    /// the letter its menu-bar menu gave it.
     void BindTexts();
 
 private:
+    void AssignMnemonics();
+
     QMenu* AddMenu(QMenu* menu, std::string_view headingKey);
     void Populate(QMenu* menu, std::span<const CommandEntry> entries);
     void SetHeading(QMenu* menu, std::string_view headingKey) const;
 
     std::map<std::string, QAction*, std::less<>> m_actions;
     std::vector<std::pair<QPointer<QMenu>, std::string>> m_headings;
+    QPointer<QMenuBar> m_menuBar;
     bool m_textsBound = false;
 };

@@ -11,7 +11,8 @@ FeedListModel::FeedListModel(QObject* parent)
                                               translate("LNG_MainForm_FeedsTabSheet_FeedTitle"),
                                               translate("LNG_MainForm_FeedsTabSheet_FeedUnread"),
                                               translate("LNG_MainForm_FeedsTabSheet_FeedTotal")},
-      m_unreadIcon(FeedBadgeIcon(true)), m_readIcon(FeedBadgeIcon(false)) {}
+      m_unreadIcon(FeedBadgeIcon(true)), m_readIcon(FeedBadgeIcon(false)),
+      m_failedIcon(FailedFeedIcon()) {}
 
 void FeedListModel::SetRows(std::vector<FeedRow> rows) {
     beginResetModel();
@@ -42,6 +43,29 @@ void FeedListModel::SetUnread(int feedId, int unread) {
     }
 }
 
+void FeedListModel::SetFailure(int feedId, const QString& reason) {
+    if (reason.isEmpty()) {
+        if (m_failures.erase(feedId) == 0)
+            return;
+    } else {
+        QString& stored = m_failures[feedId];
+        if (stored == reason)
+            return;
+        stored = reason;
+    }
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].feedId != feedId)
+            continue;
+        const int at = static_cast<int>(row);
+        Q_EMIT dataChanged(index(at, 0), index(at, ColumnCount - 1));
+    }
+}
+
+QString FeedListModel::Failure(int feedId) const {
+    const auto found = m_failures.find(feedId);
+    return found == m_failures.end() ? QString() : found->second;
+}
+
 int FeedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
@@ -69,9 +93,17 @@ QVariant FeedListModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     case Qt::DecorationRole:
-        if (index.column() == IconColumn)
-            return row.HasUnread() ? m_unreadIcon : m_readIcon;
-        return {};
+        if (index.column() != IconColumn)
+            return {};
+        if (m_failures.contains(row.feedId))
+            return m_failedIcon;
+        return row.HasUnread() ? m_unreadIcon : m_readIcon;
+    case Qt::ToolTipRole: {
+        const auto failed = m_failures.find(row.feedId);
+        if (failed == m_failures.end())
+            return {};
+        return translate("LNG_MainForm_FeedCheckFailed").arg(failed->second);
+    }
     case Qt::FontRole:
         if (row.HasUnread()) {
             QFont bold;

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <unordered_map>
 #include <vector>
 
 /// The feed list of the Feeds page over the rows `ReadFeedList` gives. Column 0 holds the row
@@ -36,6 +37,13 @@ public:
     /// Sets the unread count of every row whose key is `feedId`.
     void SetUnread(int feedId, int unread);
 
+    /// Marks the feed's last check as failed for `reason`: its rows show the failure badge and
+    /// the reason as their tool tip, also after the list is refilled. An empty reason clears
+    /// the mark (the feed was checked successfully). Kept in memory for this run only.
+    void SetFailure(int feedId, const QString& reason);
+    /// Why the feed's last check failed; empty when it did not.
+    [[nodiscard]] QString Failure(int feedId) const;
+
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -49,8 +57,10 @@ public:
 private:
     std::vector<FeedRow> m_rows;
     QStringList m_headings;
+    std::unordered_map<int, QString> m_failures;
     QIcon m_unreadIcon;
     QIcon m_readIcon;
+    QIcon m_failedIcon;
 };
 
 /// Background of the odd rows of the reading lists.

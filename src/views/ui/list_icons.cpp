@@ -32,6 +32,19 @@ QIcon FeedBadgeIcon(bool unread) {
     return QIcon(pixmap);
 }
 
+QIcon FailedFeedIcon() {
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD0, 0x26, 0x26));
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5, 5), QPointF(11, 11));
+    painter.drawLine(QPointF(11, 5), QPointF(5, 11));
+    return QIcon(pixmap);
+}
+
 QIcon EnvelopeIcon(bool read) {
     QPixmap pixmap = Blank();
     QPainter painter(&pixmap);

@@ -8,6 +8,8 @@
 
 /// The feed badge of a feed row: blue while the feed has unread items, orange otherwise.
 [[nodiscard]] QIcon FeedBadgeIcon(bool unread);
+/// The badge of a feed whose last check failed: a red disc with a white cross.
+[[nodiscard]] QIcon FailedFeedIcon();
 /// An item row's read state: a closed envelope for unread, an open one for read.
 [[nodiscard]] QIcon EnvelopeIcon(bool read);
 /// The sort marker of an item-list column header.

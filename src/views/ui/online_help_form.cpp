@@ -1,6 +1,7 @@
 #include "views/ui/online_help_form.h"
 
 #include "core/help_pages.h"
+#include "core/program_files.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/open_in_browser.h"
 
@@ -13,7 +14,7 @@
 TOnLineHelpForm::TOnLineHelpForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_programDir(QCoreApplication::applicationDirPath()) {
+      m_programDir(ProgramFilesDir(QCoreApplication::applicationDirPath())) {
     setObjectName(QStringLiteral("TOnLineHelpForm"));
     setWindowTitle(QString::fromLatin1(kCaption));
 

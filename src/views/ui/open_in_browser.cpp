@@ -1,5 +1,6 @@
 #include "views/ui/open_in_browser.h"
 
+#include "core/program_files.h"
 #include "views/html_pages.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/online_help_form.h"
@@ -36,7 +37,8 @@ void Report(const QString& message, const QUrl& url) {
 
 /// The page that tells the user the desktop has no browser for the address, when shipped.
 void ShowNoBrowserPage() {
-    const QString page = QCoreApplication::applicationDirPath() + QStringLiteral("/noff.htm");
+    const QString page =
+        ProgramFilesDir(QCoreApplication::applicationDirPath()) + QStringLiteral("/noff.htm");
     if (!QFileInfo::exists(page))
         return;
     TOnLineHelpForm* help = HelpWindow();

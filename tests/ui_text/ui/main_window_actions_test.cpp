@@ -1,4 +1,5 @@
 #include "core/language.h"
+#include "ui_text/mnemonics.h"
 #include "ui_text/ui/main_window_actions.h"
 
 #include <QAction>
@@ -6,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -40,12 +42,18 @@ protected:
 
     QAction* A(const char* name) const { return m_actions->Action(name); }
 
+    /// A caption as drawn: the mnemonic marker left out, "&&" shown as "&".
+    static QString Plain(const QString& text) {
+        static const QRegularExpression marker(QStringLiteral("&(.)"));
+        return QString(text).replace(marker, QStringLiteral("\\1"));
+    }
+
     // The entries a user sees: captions, "-" for separators, hidden ones left out.
     static QStringList Shown(const QMenu* menu) {
         QStringList shown;
         for (const QAction* action : menu->actions()) {
             if (action->isVisible())
-                shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                shown << (action->isSeparator() ? QStringLiteral("-") : Plain(action->text()));
         }
         return shown;
     }
@@ -63,7 +71,7 @@ TEST_F(MainWindowActionsTest, MenuBarHeadingsInOrderWithEditHidden) {
     for (const QAction* heading : m_window.menuBar()->actions()) {
         all << heading->menu()->objectName();
         if (heading->isVisible())
-            shown << heading->text();
+            shown << Plain(heading->text());
     }
     EXPECT_EQ(shown, QStringList({"File", "Feed", "Folder", "News bin", "Item", "Links", "Browse",
                                   "View", "Help"}));
@@ -71,7 +79,7 @@ TEST_F(MainWindowActionsTest, MenuBarHeadingsInOrderWithEditHidden) {
 
     auto* color = m_window.findChild<QMenu*>("LNG_MainForm_MainMenu_Item_Color");
     ASSERT_NE(color, nullptr);
-    EXPECT_EQ(color->title(), "Color");
+    EXPECT_EQ(Plain(color->title()), "Color");
     EXPECT_EQ(Shown(color).size(), 7);
 
     auto* feed = m_window.findChild<QMenu*>("LNG_MainForm_MainMenu_Feed");
@@ -135,7 +143,7 @@ TEST_F(MainWindowActionsTest, HiddenActionsStillGetTextsAndHints) {
     EXPECT_EQ(A("A_Feeds_Special_OlympicGamesTorino2006")->text(), "Olympic Games Torino 2006");
     EXPECT_FALSE(A("A_Feeds_Special_OlympicGamesTorino2006")->isEnabled());
     EXPECT_EQ(A("A_Help_QuickStart")->text(), translate("LNG_A_Help_QuickStart"));
-    EXPECT_EQ(A("A_Folder_New")->text(), translate("LNG_A_Folder_NewFolder"));
+    EXPECT_EQ(Plain(A("A_Folder_New")->text()), translate("LNG_A_Folder_NewFolder"));
     EXPECT_EQ(A("A_Feed_CheckAllFeeds")->statusTip(), "Check all feeds");
     EXPECT_TRUE(A("A_Feed_EditFeed")->statusTip().isEmpty());
     EXPECT_FALSE(A("A_Feed_ResumeChecking")->isEnabled());
@@ -169,10 +177,43 @@ TEST_F(MainWindowActionsTest, ContextAndTrayMenusShareTheWindowsActions) {
     QMenu* tray = m_actions->BuildTrayMenu(&m_window);
     const QList<QAction*> entries = tray->actions();
     ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.first()->text(), "Nimbrel");
+    EXPECT_EQ(Plain(entries.first()->text()), "Nimbrel");
     EXPECT_FALSE(entries.first()->isEnabled());
     EXPECT_TRUE(entries.first()->font().bold());
     EXPECT_EQ(Shown(tray), QStringList({"Nimbrel", "-", "Restore", "-", "Help", "Check all feeds",
                                         "Pause checking", "Resume checking", "-", "Exit"}));
     EXPECT_EQ(entries.last(), A("A_File_Exit"));
+}
+
+// Alt+letter opens a menu and a letter picks its entry: every heading and every shown entry
+// carries a mnemonic, and no two in one menu share it.
+TEST_F(MainWindowActionsTest, EveryMenuHeadingAndEntryHasItsOwnMnemonic) {
+    const auto check = [](const QList<QAction*>& entries, const QString& where) {
+        QSet<QChar> seen;
+        for (const QAction* entry : entries) {
+            if (entry->isSeparator() || !entry->isVisible())
+                continue;
+            const QChar letter = MnemonicOf(entry->text());
+            EXPECT_FALSE(letter.isNull())
+                << where.toStdString() << ": " << entry->text().toStdString();
+            EXPECT_FALSE(seen.contains(letter))
+                << where.toStdString() << ": " << entry->text().toStdString();
+            seen.insert(letter);
+        }
+    };
+    check(m_window.menuBar()->actions(), "menu bar");
+    for (const QMenu* menu : m_window.menuBar()->findChildren<QMenu*>())
+        check(menu->actions(), menu->objectName());
+    EXPECT_EQ(Plain(A("A_Feed_CheckAllFeeds")->toolTip()), "Check all feeds");
+}
+
+// Alt+F opens the File menu, as desktop users expect.
+TEST_F(MainWindowActionsTest, AltLetterOpensItsMenu) {
+    ShowActive();
+    QMenu* file = m_window.findChild<QMenu*>("LNG_MainForm_MainMenu_File");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(MnemonicOf(file->title()), u'f');
+    QTest::keyClick(&m_window, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+    file->close();
 }

@@ -1,0 +1,69 @@
+#include "ui_text/mnemonics.h"
+
+#include <QSet>
+
+#include <optional>
+
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i; // "&&" is a literal ampersand
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+namespace {
+
+QString EscapeAmpersands(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    return escaped;
+}
+
+std::optional<qsizetype> FreePosition(const QString& text, const QSet<QChar>& taken) {
+    const auto usable = [&](qsizetype i) {
+        const QChar c = text[i];
+        return c.isLetterOrNumber() && !taken.contains(c.toLower());
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+        if (wordStart && usable(i))
+            return i;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (usable(i))
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList WithMnemonics(const QStringList& texts) {
+    QSet<QChar> taken;
+    for (const QString& text : texts) {
+        if (const QChar own = MnemonicOf(text); !own.isNull())
+            taken.insert(own);
+    }
+    QStringList result;
+    result.reserve(texts.size());
+    for (const QString& text : texts) {
+        if (text.isEmpty() || !MnemonicOf(text).isNull()) {
+            result << text;
+            continue;
+        }
+        const std::optional<qsizetype> at = FreePosition(text, taken);
+        if (!at) {
+            result << EscapeAmpersands(text);
+            continue;
+        }
+        taken.insert(text[*at].toLower());
+        result << EscapeAmpersands(text.left(*at)) + u'&' + EscapeAmpersands(text.mid(*at));
+    }
+    return result;
+}

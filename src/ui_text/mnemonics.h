@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// Gives each text of one menu (or of the menu bar) a keyboard mnemonic, so every entry can be
+/// reached with Alt+letter or its letter while the menu is open. A text that already carries
+/// one ("&File") keeps it and its letter is taken first; the others get, in order, the first
+/// free letter that starts a word, else the first free letter or digit anywhere in the text.
+/// Letters compare without case. A text with no free character is left as it is, and a
+/// literal "&" is doubled so it is not read as a mnemonic. Empty texts stay empty.
+[[nodiscard]] QStringList WithMnemonics(const QStringList& texts);
+
+/// The character a text's mnemonic marks, lower-cased, or a null QChar when it has none.
+[[nodiscard]] QChar MnemonicOf(const QString& text);
