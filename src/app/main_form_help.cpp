@@ -84,10 +84,9 @@ void TMainForm::ShowTipOfTheDay() {
                 [this] { m_actions->Action("A_Help_Help")->setEnabled(true); });
     }
     m_actions->Action("A_Help_Help")->setEnabled(false);
-    if (m_tipForm->isVisible()) {
-        m_tipForm->ShowNextTip();
+    if (m_tipForm->isVisible())
         m_tipForm->raise();
-        return;
-    }
-    m_tipForm->show();
+    else
+        m_tipForm->show();
+    m_tipForm->ShowNextTip();
 }

@@ -27,7 +27,7 @@ constexpr int kFocusDelayMs = 250;
 
 TTipOfTheDayForm::TTipOfTheDayForm(QString filesDir, QString helpLanguage, int& nextTip,
                                    bool& showAtStart, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_filesDir(std::move(filesDir)), m_helpLanguage(std::move(helpLanguage)), m_nextTip(nextTip),
       m_showAtStart(showAtStart) {
@@ -118,10 +118,8 @@ void TTipOfTheDayForm::showEvent(QShowEvent* event) {
     BindTexts();
     m_showAtStartBox->setChecked(m_showAtStart);
     QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        ShowNextTip();
+    if (!event->spontaneous())
         m_focusTimer->start();
-    }
 }
 
 void TTipOfTheDayForm::closeEvent(QCloseEvent* event) {

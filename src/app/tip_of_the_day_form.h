@@ -22,7 +22,9 @@ public:
 
     static constexpr const char* kHelpPage = "description-dialogs-tipoftheday.html";
 
-    /// Shows tip number `nextTip` (with its fallbacks) and advances the number past it.
+    /// Shows tip number `nextTip` (with its fallbacks) and advances the number past it. The
+    /// window's owner calls it right after showing the window: a browser asked to load while
+    /// its window is still being shown may drop the load.
     void ShowNextTip();
     /// Shows the tip before the one on screen, wrapping to the last English tip.
     void ShowPreviousTip();

@@ -110,9 +110,9 @@ void insertSeedFeed(TSQLiteDatabase& db, const SeedFeed& feed, const SizeScale& 
         "play_sound, sound_file, last_checked, column_1_width, column_2_width, column_3_width, "
         "keep_all, keep_last_days, keep_last_messages, ask_before_auto_clear) VALUES (?, ?, ?, "
         "'2005-01-01 12:00:00', '2005-01-01 12:00:00', 'NNNNNNN', 'NNNNNNNNNNNNNNNNNNNNNNNN', 0, "
-        "0, 1, '', 0, 0, 0, 0, 1, 6, 3600, 0, 1, 0, 1, 1, '', '2005-01-01 12:00:00', 150, 55, "
-        "250, 1, 0, 0, 0)",
-        {feed.groupId, feed.url, feed.title});
+        "0, 1, '', 0, 0, 0, 0, 1, 6, 3600, 0, 1, 0, 1, 1, '', '2005-01-01 12:00:00', ?, ?, ?, "
+        "1, 0, 0, 0)",
+        {feed.groupId, feed.url, feed.title, scale.Width(150), scale.Width(55), scale.Width(250)});
 }
 
 } // namespace

@@ -12,16 +12,28 @@ QChar MnemonicOf(const QString& text) {
             ++i; // "&&" is a literal ampersand
             continue;
         }
-        return text[i + 1].toLower();
+        // "& " is an ampersand a translator wrote as such, not a mnemonic.
+        if (text[i + 1].isLetterOrNumber())
+            return text[i + 1].toLower();
     }
     return {};
 }
 
 namespace {
 
+/// Doubles every ampersand that does not already stand for a literal one ("&&"), so none is
+/// read as a mnemonic. Only for texts without a mnemonic of their own.
 QString EscapeAmpersands(const QString& text) {
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&&"));
+    QString escaped;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        escaped += text[i];
+        if (text[i] != u'&')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == u'&')
+            escaped += text[++i];
+        else
+            escaped += u'&';
+    }
     return escaped;
 }
 
@@ -63,6 +75,7 @@ QStringList WithMnemonics(const QStringList& texts) {
             continue;
         }
         taken.insert(text[*at].toLower());
+        // Splitting at a letter never splits an "&&" pair, so each half escapes on its own.
         result << EscapeAmpersands(text.left(*at)) + u'&' + EscapeAmpersands(text.mid(*at));
     }
     return result;

@@ -150,7 +150,9 @@ TEST_F(DesktopProgramTest, TipWindowStepsThroughTipsAndOwnsF1WhileOpen) {
     EXPECT_EQ(tips->ShownTip(), 1);
     EXPECT_EQ(m_form->Settings().nextTip, 2);
     EXPECT_FALSE(A("A_Help_Help")->isEnabled());
-    EXPECT_TRUE(tips->Browser()->url().toLocalFile().endsWith("lang/enu/tips/tip_1.html"));
+    // What the browser was asked to show; the page itself may take a while to arrive.
+    EXPECT_TRUE(
+        tips->Browser()->page()->requestedUrl().toLocalFile().endsWith("lang/enu/tips/tip_1.html"));
 
     tips->ShowNextTip();
     EXPECT_EQ(tips->ShownTip(), 2);
@@ -167,12 +169,15 @@ TEST_F(DesktopProgramTest, TipWindowStepsThroughTipsAndOwnsF1WhileOpen) {
 // F1 opens the shipped page of the page in front; the contents are the shipped index.
 TEST_F(DesktopProgramTest, HelpActionsOpenTheShippedPages) {
     m_form->Pages()->setCurrentIndex(static_cast<int>(MainPage::Links));
+    // What the help browser was asked to show: a shipped file, with no network.
+    const auto asked = [] {
+        return HelpWindow()->Browser()->page()->requestedUrl();
+    };
     A("A_Help_Help")->trigger();
-    const QUrl links = HelpWindow()->Browser()->url();
-    EXPECT_TRUE(links.isLocalFile());
-    EXPECT_TRUE(links.path().endsWith("/help/description-mainwindow-links.html"));
+    EXPECT_TRUE(asked().isLocalFile());
+    EXPECT_TRUE(asked().path().endsWith("/help/description-mainwindow-links.html"));
     A("A_Help_HelpContents")->trigger();
-    EXPECT_TRUE(HelpWindow()->Browser()->url().path().endsWith("/help/index.html"));
+    EXPECT_TRUE(asked().path().endsWith("/help/index.html"));
     DestroyHelpWindow();
 }
 
