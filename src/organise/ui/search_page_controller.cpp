@@ -155,6 +155,11 @@ void SearchPageController::BuildWidgets() {
     results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* header = results->header();
     header->setSectionHidden(int(SearchResultColumn::FeedId), true);
+    // Result widths are not stored; these fit a feed title, a full date and a name.
+    const int unit = results->fontMetrics().averageCharWidth();
+    header->resizeSection(int(SearchResultColumn::FeedTitle), 18 * unit);
+    header->resizeSection(int(SearchResultColumn::Date), 22 * unit);
+    header->resizeSection(int(SearchResultColumn::Author), 16 * unit);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {

@@ -1,0 +1,260 @@
+// Search figures on a generated database of 1,000,000 items (realistic titles, descriptions of
+// 300 to 2,000 characters): time to the last hit of keyword and regular-expression searches
+// with few and with many hits, against the limit measured in the same run (one
+// "SELECT title, description, author FROM items" read in full and the compiled pattern matched
+// on each row, one thread); the Search page's responsiveness while it searches (the longest
+// wait of a 10 ms timer on the interface thread) and how soon Stop ends a search; resident
+// memory after a search with 100,000 hits.
+// Usage: search_bench [FOLDER] [ITEMS]   (FOLDER keeps the generated database between runs.)
+#include "core/text_helpers.h"
+#include "organise/search.h"
+#include "organise/search_thread.h"
+#include "organise/ui/search_models.h"
+#include "organise/ui/search_page_controller.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "views/ui/main_pages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFeeds = 200;
+
+const char* const kWords[] = {
+    "the",      "government",  "announced",  "new",         "plans",        "for",
+    "public",   "transport",   "in",         "city",        "council",      "report",
+    "shows",    "growth",      "market",     "shares",      "fell",         "after",
+    "company",  "said",        "that",       "software",    "release",      "includes",
+    "security", "fixes",       "and",        "performance", "improvements", "weather",
+    "storm",    "expected",    "to",         "reach",       "coast",        "by",
+    "weekend",  "café",        "Zürich",     "naïve",       "über",         "football",
+    "season",   "opens",       "with",       "win",         "over",         "rivals",
+    "science",  "researchers", "found",      "evidence",    "of",           "water",
+    "on",       "distant",     "planet",     "health",      "officials",    "warn",
+    "about",    "flu",         "cases",      "rising",      "open",         "source",
+    "project",  "community",   "celebrates", "anniversary"};
+constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+/// Every tenth item's title holds "election": 100,000 hits in a million. One item in 100,000
+/// holds "zyxquartz reactor" in its description: 10 hits.
+void GenerateDatabase(const QString& path, int items) {
+    TSQLiteDatabase db(path.toStdString());
+    PrepareDatabase(db);
+    db.Execute("DELETE FROM items");
+    db.Execute("DELETE FROM feeds");
+    TransactionGuard transaction(db);
+    for (int feed = 1; feed <= kFeeds; ++feed)
+        db.Execute("INSERT INTO feeds (feed_id, group_id, xml_url, title, items_total, "
+                   "items_read) VALUES (?, 1, ?, ?, 0, 0)",
+                   {feed, "http://127.0.0.1:9/feed" + std::to_string(feed),
+                    "Feed number " + std::to_string(feed)});
+    std::mt19937 random(20261213);
+    const auto word = [&] {
+        return std::string(kWords[random() % kWordCount]);
+    };
+    std::string title;
+    std::string description;
+    for (int i = 1; i <= items; ++i) {
+        title.clear();
+        const int titleWords = 5 + static_cast<int>(random() % 8);
+        for (int w = 0; w < titleWords; ++w) {
+            if (w == 0) {
+                std::string first = word();
+                first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+                title += first;
+            } else {
+                title += ' ' + word();
+            }
+            if (w == 2 && i % 10 == 0)
+                title += " election";
+        }
+        const std::size_t length = 300 + random() % 1701;
+        description = "<p>";
+        while (description.size() < length) {
+            description += word();
+            description += (random() % 12 == 0) ? ". " : " ";
+            if (random() % 90 == 0)
+                description += "</p><p>";
+        }
+        if (i % 100000 == 50000)
+            description += " the zyxquartz fusion reactor ";
+        description += "</p>";
+        db.Execute(
+            "INSERT INTO items (feed_id, timestamp, title, link, description, author, "
+            "item_color, read) VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+            {1 + i % kFeeds,
+             "2026-" + std::to_string(10 + i % 3) + "-1" + std::to_string(i % 10) + " 12:00:00",
+             title, "https://example.org/news/" + std::to_string(i), description,
+             "Reporter " + std::to_string(i % 40), i % 3 == 0 ? 1 : 0});
+    }
+    transaction.commit();
+}
+
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+struct Case {
+    const char* name;
+    SearchRequest request;
+};
+
+/// The limit: everything read in one query, each text decoded and the pattern matched.
+double LimitSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits) {
+    QElapsedTimer clock;
+    clock.start();
+    hits = 0;
+    db.ForEachRow("SELECT title, description, author FROM items", {}, [&](const TSQLiteRow& row) {
+        if (pattern.match(DecodeUtf8(row.TextView(0))).hasMatch() ||
+            pattern.match(DecodeUtf8(row.TextView(1))).hasMatch() ||
+            pattern.match(DecodeUtf8(row.TextView(2))).hasMatch())
+            ++hits;
+    });
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double EngineSeconds(TSQLiteDatabase& db, const SearchRequest& request, int& hits) {
+    QElapsedTimer clock;
+    clock.start();
+    hits = RunSearch(db, request).hits;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double ThreadSeconds(const QString& path, const SearchRequest& request, int highest, int& hits) {
+    QElapsedTimer clock;
+    clock.start();
+    TSearchThread thread(path, request, highest);
+    thread.start();
+    thread.wait();
+    hits = thread.HitCount();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+template <typename F> double Best(int repeats, F run) {
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    const int items = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/search_%1.rdb").arg(items);
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer clock;
+        clock.start();
+        GenerateDatabase(path, items);
+        std::printf("generated %d items in %.1f s\n", items, clock.nsecsElapsed() / 1e9);
+    }
+    std::printf("database: %.0f MiB\n", QFileInfo(path).size() / 1048576.0);
+
+    TSQLiteDatabase db(path.toStdString());
+    std::unordered_set<int> all = AllFeedIds(db);
+    const int highest = HighestItemId(db);
+    const auto request = [&all](const char* text, bool regexp, bool ignoreCase = false) {
+        SearchRequest r;
+        r.text = QString::fromUtf8(text);
+        r.regexp = regexp;
+        r.ignoreCase = ignoreCase;
+        r.feeds = all;
+        return r;
+    };
+    const Case cases[] = {
+        {"keyword, few hits", request("zyxquartz reactor", false)},
+        {"keyword, many hits", request("election", false)},
+        {"regexp, few hits", request("zyxquartz\\s+\\w+\\s+reactor", true)},
+        {"regexp, many hits", request("^\\w+ \\w+ \\w+ election", true, true)},
+    };
+    // Warm the page cache so every run below reads from memory alike.
+    int warm = 0;
+    LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);
+
+    std::printf("\n%-20s %8s %10s %10s %10s %8s %8s\n", "search", "hits", "limit s", "engine s",
+                "thread s", "eng/lim", "thr/lim");
+    for (const Case& c : cases) {
+        const QRegularExpression pattern = BuildSearchPattern(c.request);
+        int limitHits = 0;
+        int engineHits = 0;
+        int threadHits = 0;
+        const double limit = Best(2, [&] { return LimitSeconds(db, pattern, limitHits); });
+        const double engine = Best(2, [&] { return EngineSeconds(db, c.request, engineHits); });
+        const double threaded =
+            Best(2, [&] { return ThreadSeconds(path, c.request, highest, threadHits); });
+        std::printf("%-20s %8d %10.2f %10.2f %10.2f %8.2f %8.2f%s\n", c.name, engineHits, limit,
+                    engine, threaded, engine / limit, threaded / limit,
+                    limitHits == engineHits && engineHits == threadHits ? "" : "  HITS DIFFER");
+    }
+
+    // The Search page itself: how long the interface thread waits at worst while a search
+    // runs and its hits come in, and how soon Stop ends one.
+    MainPages pages;
+    pages.resize(1200, 800);
+    pages.show();
+    pages.setCurrentIndex(static_cast<int>(MainPage::Search));
+    SearchPageController page({&db, &pages, nullptr}, nullptr);
+    page.BindTexts();
+    page.FillFeedList();
+    QElapsedTimer lateness;
+    qint64 worstWaitNs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        worstWaitNs = std::max(worstWaitNs, lateness.nsecsElapsed() - 10'000'000);
+        lateness.restart();
+    });
+    const double before = ResidentMiB();
+    page.SearchText()->setText(QStringLiteral("election"));
+    QElapsedTimer clock;
+    clock.start();
+    lateness.start();
+    ticker.start();
+    page.Start();
+    while (page.Running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ticker.stop();
+    const double toLastHit = clock.nsecsElapsed() / 1e9;
+    const double after = ResidentMiB();
+    std::printf("\nSearch page, keyword \"election\": %d hits listed, last hit after %.2f s, "
+                "longest wait of the interface thread %.1f ms\n",
+                page.ResultModel()->rowCount(), toLastHit, worstWaitNs / 1e6);
+    std::printf("resident memory: %.0f MiB before, %.0f MiB with %d hits listed (+%.0f MiB)\n",
+                before, after, page.ResultModel()->rowCount(), after - before);
+
+    page.Start();
+    QTest::qWait(500);
+    clock.restart();
+    page.Stop();
+    while (page.Running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    std::printf("Stop after 0.5 s: search ended %.1f ms later with %d hits kept\n",
+                clock.nsecsElapsed() / 1e6, page.ResultModel()->rowCount());
+    return 0;
+}
