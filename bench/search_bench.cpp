@@ -6,6 +6,7 @@
 // wait of a 10 ms timer on the interface thread) and how soon Stop ends a search; resident
 // memory after a search with 100,000 hits.
 // Usage: search_bench [FOLDER] [ITEMS]   (FOLDER keeps the generated database between runs.)
+#include "core/language.h"
 #include "core/text_helpers.h"
 #include "organise/search.h"
 #include "organise/search_thread.h"
@@ -163,6 +164,9 @@ template <typename F> double Best(int repeats, F run) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The status texts the Search page writes while it runs.
+    if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BENCH_BIN_DIR), QStringLiteral("ENU")))
+        std::fprintf(stderr, "%s\n", kLanguageLibraryMissing);
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const int items = argc > 2 ? std::atoi(argv[2]) : 1000000;
