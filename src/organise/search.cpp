@@ -7,7 +7,14 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -69,6 +76,69 @@ std::unordered_set<int> AllFeedIds(TSQLiteDatabase& db) {
     return feeds;
 }
 
+namespace {
+
+/// One item as read from the database, waiting to be tested.
+struct RawItem {
+    int itemId = 0;
+    int feedId = 0;
+    int read = 0;
+    /// An item of a feed not searched carries no texts; it only counts for progress.
+    bool wanted = false;
+    std::string timestamp;
+    std::string title;
+    std::string description;
+    std::string author;
+};
+
+/// Items travel from the reader to the tester in batches of this many, and this many batches
+/// circulate between them, so the reader is never more than a few thousand items ahead and
+/// nothing is allocated once the batches have grown to the texts' sizes.
+constexpr std::size_t kBatchItems = 256;
+constexpr int kBatchCount = 8;
+
+struct Batch {
+    std::vector<RawItem> items{kBatchItems};
+    std::size_t count = 0;
+};
+
+/// A closable queue of batches between the two threads.
+class BatchQueue {
+public:
+    void Push(Batch* batch) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_batches.push_back(batch);
+        }
+        m_ready.notify_one();
+    }
+    /// The next batch; null once the queue is closed and empty.
+    Batch* Pop() {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return nullptr;
+        Batch* batch = m_batches.front();
+        m_batches.pop_front();
+        return batch;
+    }
+    void Close() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Batch*> m_batches;
+    bool m_closed = false;
+};
+
+} // namespace
+
 SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
                         const SearchControl& control, std::optional<int> highestItemId) {
     SearchSummary summary;
@@ -78,43 +148,104 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
     if (summary.highestItemId <= 0 || !SearchCanMatch(request, pattern))
         return summary;
 
+    // Reading from the database and testing the texts each take about half the time, so
+    // they run side by side: a reader thread streams the items in id order into batches, and
+    // this thread tests them in that order, so hits and callbacks come exactly as from one
+    // loop, on the caller's thread. The connection is used by the reader alone until it ends.
+    std::array<Batch, kBatchCount> batches;
+    BatchQueue empty;
+    BatchQueue full;
+    for (Batch& batch : batches)
+        empty.Push(&batch);
+    std::atomic<bool> stopReading{false};
+    std::exception_ptr readFailure;
+    const int highest = summary.highestItemId;
+    std::thread reader([&] {
+        Batch* batch = nullptr;
+        try {
+            db.ForEachRow(
+                "SELECT item_id, feed_id, timestamp, title, description, author, read FROM "
+                "items WHERE item_id <= ? ORDER BY item_id",
+                {highest}, [&](const TSQLiteRow& row) {
+                    if (stopReading.load(std::memory_order_relaxed))
+                        throw StopScan{};
+                    const int feedId = row.IntegerField(1);
+                    // Items of feeds not searched are handed on without their texts, so the
+                    // tester still sees every id for its progress and stop.
+                    const bool wanted = request.feeds.count(feedId) != 0;
+                    if (batch == nullptr && (batch = empty.Pop()) == nullptr)
+                        throw StopScan{};
+                    RawItem& item = batch->items[batch->count++];
+                    item.itemId = row.IntegerField(0);
+                    item.feedId = feedId;
+                    item.wanted = wanted;
+                    if (wanted) {
+                        item.read = row.IntegerField(6);
+                        item.timestamp.assign(row.TextView(2));
+                        item.title.assign(row.TextView(3));
+                        item.description.assign(request.scopeDescription ? row.TextView(4)
+                                                                         : std::string_view());
+                        item.author.assign(row.TextView(5));
+                    }
+                    if (batch->count == kBatchItems) {
+                        full.Push(batch);
+                        batch = nullptr;
+                    }
+                });
+            if (batch != nullptr && batch->count > 0)
+                full.Push(batch);
+        } catch (const StopScan&) {
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        full.Close();
+    });
+
     QString buffer;
-    const auto found = [&](const TSQLiteRow& row, int column) {
-        return pattern.match(DecodeInto(buffer, row.TextView(column))).hasMatch();
+    const auto found = [&](const std::string& text) {
+        return pattern.match(DecodeInto(buffer, text)).hasMatch();
     };
-    // The feed test is asked once per run of items of the same feed.
-    std::optional<int> lastFeed;
-    bool lastFeedWanted = false;
-    try {
-        db.ForEachRow(
-            "SELECT item_id, feed_id, timestamp, title, description, author, read FROM items "
-            "WHERE item_id <= ? ORDER BY item_id",
-            {summary.highestItemId}, [&](const TSQLiteRow& row) {
-                const int itemId = row.IntegerField(0);
-                if (control.keepGoing && !control.keepGoing(itemId))
-                    throw StopScan{};
-                const int feedId = row.IntegerField(1);
-                if (feedId != lastFeed) {
-                    lastFeed = feedId;
-                    lastFeedWanted = request.feeds.count(feedId) != 0;
+    std::exception_ptr testFailure;
+    while (Batch* batch = full.Pop()) {
+        if (!summary.stopped && !testFailure) {
+            try {
+                for (std::size_t i = 0; i < batch->count; ++i) {
+                    const RawItem& item = batch->items[i];
+                    const int itemId = item.itemId;
+                    if (control.keepGoing && !control.keepGoing(itemId)) {
+                        summary.stopped = true;
+                        break;
+                    }
+                    if (!item.wanted)
+                        continue;
+                    const bool hit = (request.scopeTitle && found(item.title)) ||
+                                     (request.scopeDescription && found(item.description)) ||
+                                     (request.scopeAuthor && found(item.author));
+                    if (!hit)
+                        continue;
+                    ++summary.hits;
+                    if (control.onHit)
+                        control.onHit(SearchHit{itemId, item.feedId, DecodeUtf8(item.timestamp),
+                                                DecodeUtf8(item.title), DecodeUtf8(item.author),
+                                                item.read});
                 }
-                if (!lastFeedWanted)
-                    return;
-                const bool hit = (request.scopeTitle && found(row, 3)) ||
-                                 (request.scopeDescription && found(row, 4)) ||
-                                 (request.scopeAuthor && found(row, 5));
-                if (!hit)
-                    return;
-                ++summary.hits;
-                if (control.onHit) {
-                    control.onHit(SearchHit{itemId, feedId, DecodeUtf8(row.TextView(2)),
-                                            DecodeUtf8(row.TextView(3)),
-                                            DecodeUtf8(row.TextView(5)), row.IntegerField(6)});
-                }
-            });
-    } catch (const StopScan&) {
-        summary.stopped = true;
+            } catch (...) {
+                testFailure = std::current_exception();
+            }
+            if (summary.stopped || testFailure) {
+                // The reader ends at its next item, or when it next waits for a batch.
+                stopReading.store(true);
+                empty.Close();
+            }
+        }
+        batch->count = 0;
+        empty.Push(batch);
     }
+    reader.join();
+    if (testFailure)
+        std::rethrow_exception(testFailure);
+    if (readFailure)
+        std::rethrow_exception(readFailure);
     return summary;
 }
 

@@ -2,6 +2,10 @@
 
 #include "store/sqlite_database.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <exception>
 
 TSearchThread::TSearchThread(QString databasePath, SearchRequest request, int highestItemId,
@@ -22,6 +26,9 @@ std::vector<SearchHit> TSearchThread::TakeHits() {
 }
 
 void TSearchThread::run() {
+    // A little below the interface thread, so a paint or a click never waits behind the scan;
+    // the reader thread the search starts inherits it.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kSearchNiceness);
     try {
         TSQLiteDatabase db(m_databasePath.toStdString());
         // This connection only reads; a fault here must never change the file.

@@ -38,6 +38,9 @@ public:
     /// `finished()`.
     [[nodiscard]] QString Failure() const { return m_failure; }
 
+    /// The scan's threads run at this niceness (Linux), above the interface thread's.
+    static constexpr int kSearchNiceness = 5;
+
 protected:
     void run() override;
 

@@ -252,7 +252,9 @@ TEST_F(SearchLinksPagesTest, LinksPageActions) {
 
     // A link added from an item page shows at once, checked.
     FeedsPageController* feeds = m_form->FeedsPage();
-    feeds->HandlePageLink(QUrl(QString::fromLatin1(kInternalLinkPrefix) + QString::number(m_news)));
+    const std::vector<int> pageItems{m_news};
+    feeds->HandlePageLink(QUrl(QString::fromLatin1(kInternalLinkPrefix) + QString::number(m_news)),
+                          pageItems);
     EXPECT_EQ(Titles(model), (std::vector<QString>{"A link", "B link", "news today"}));
 
     // Select all and deselect all are saved at once.

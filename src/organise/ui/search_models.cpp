@@ -146,8 +146,6 @@ void SearchResultModel::AppendHits(std::vector<SearchHit> hits,
     for (SearchHit& hit : hits) {
         SearchResultRow row;
         row.feedTitle = feedTitles.value(hit.feedId);
-        // The sort compares the date as shown, so it is made once, here.
-        row.dateText = ItemDisplayDate(hit.timestamp, m_now, m_locale);
         row.hit = std::move(hit);
         m_rows.push_back(std::move(row));
     }
@@ -165,7 +163,21 @@ void SearchResultModel::SetRead(int itemId, int read) {
     }
 }
 
+const QString& SearchResultModel::DateText(int row) const {
+    // Made when first drawn or sorted: a long result list comes in without the cost of
+    // formatting dates nobody looks at.
+    QString& date = m_rows[static_cast<std::size_t>(row)].dateText;
+    if (date.isNull())
+        date =
+            ItemDisplayDate(m_rows[static_cast<std::size_t>(row)].hit.timestamp, m_now, m_locale);
+    return date;
+}
+
 void SearchResultModel::SortByColumn(int column) {
+    if (column == int(SearchResultColumn::Date)) {
+        for (int row = 0; row < rowCount(); ++row)
+            (void)DateText(row);
+    }
     const std::vector<int> order = SearchResultOrder(m_rows, column);
     bool moved = false;
     for (std::size_t i = 0; i < order.size() && !moved; ++i)
@@ -213,7 +225,7 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
         case SearchResultColumn::FeedTitle:
             return row.feedTitle;
         case SearchResultColumn::Date:
-            return row.dateText;
+            return DateText(index.row());
         case SearchResultColumn::Author:
             return row.hit.author;
         case SearchResultColumn::Title:

@@ -84,8 +84,11 @@ public:
                        int role) override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    /// The date as the list shows it.
+    [[nodiscard]] const QString& DateText(int row) const;
+
 private:
-    std::vector<SearchResultRow> m_rows;
+    mutable std::vector<SearchResultRow> m_rows;
     QStringList m_headings;
     QDateTime m_now;
     QLocale m_locale;

@@ -263,7 +263,7 @@ void SearchPageController::Start() {
     m_thread = std::make_unique<TSearchThread>(QString::fromStdString(m_parts.db->Path()),
                                                std::move(request), highest);
     connect(m_thread.get(), &QThread::finished, this, [this] { Finish(); });
-    m_thread->start(QThread::LowPriority);
+    m_thread->start();
     m_refresh.start();
 }
 
