@@ -97,6 +97,7 @@ TMainForm::~TMainForm() {
     // The reading views go before the lists and browsers they are connected to.
     delete m_feedsPage;
     m_feedsPage = nullptr;
+    StopOrganising();
 }
 
 void TMainForm::BuildWindow() {
@@ -152,6 +153,7 @@ void TMainForm::BuildWindow() {
     ConnectActions();
     ConnectHelpActions();
     SetUpNotices();
+    ConnectOrganiseActions();
     connect(m_pages, &MainPages::pageChanged, this, [this](MainPage page) { OnPageChanged(page); });
 }
 
@@ -303,6 +305,7 @@ bool TMainForm::StartUp() {
     m_feedsPage = new FeedsPageController(
         {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
     BuildLinksAndSearch();
+    StartOrganising();
     Advance();
     m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
     if (m_createdDatabase)
@@ -332,9 +335,11 @@ bool TMainForm::StartUp() {
     m_feedsPage->ShowNoFeedSelected();
     m_feedsPage->FillGroupSelector();
     Advance(); // groups and feeds
+    FillFolderList();
     Advance(); // folders
     ConnectLinksAndSearch();
     Advance(); // links
+    FillNewsBinList();
     Advance(); // news bins
 
     m_startingUp = false;

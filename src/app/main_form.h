@@ -16,7 +16,9 @@
 #include <optional>
 #include <set>
 
+class ContainerPageController;
 class EmbeddedBrowser;
+class ItemEvents;
 class FeedRetrieval;
 class FeedsPageController;
 class LinksPageController;
@@ -70,6 +72,12 @@ public:
     [[nodiscard]] LinksPageController* LinksPage() const { return m_linksPage; }
     /// The Search page; null until the database is open.
     [[nodiscard]] SearchPageController* SearchPage() const { return m_searchPage; }
+    /// The Folders and News bins pages; null until the database is open.
+    [[nodiscard]] ContainerPageController* FoldersPage() const { return m_foldersPage; }
+    [[nodiscard]] ContainerPageController* NewsBinsPage() const { return m_newsBinsPage; }
+    /// Where changes of items' read state, colour and existence are announced, for every view
+    /// that shows items (search results); null until the database is open.
+    [[nodiscard]] ItemEvents* ItemStateEvents() const { return m_itemEvents; }
     [[nodiscard]] QString StatusText(int panel) const;
     [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return m_tray; }
 
@@ -78,6 +86,7 @@ public:
     void ParseStatusChanged(const QString& text) override;
     void RefreshFeedRow(int feedId) override;
     void FolderStatusChanged(const QString& text) override;
+    void FolderItemAdded(int folderId) override;
     void PlayNewItemSound(const QString& soundFile) override;
     void Log(const QString& line) override;
 
@@ -143,6 +152,17 @@ private:
     void SendCollectedNotice();
     void ShowFeedFromNotice(int feedId);
 
+    // Organising (main_form_organise.cpp).
+    void StartOrganising();
+    void StopOrganising();
+    void FillFolderList();
+    void FillNewsBinList();
+    void ConnectOrganiseActions();
+    [[nodiscard]] ContainerPageController* ContainerPageInFront() const;
+    void EditFolder(bool newFolder);
+    void EditNewsBin(bool newBin);
+    void CopyToNewsBinAction();
+
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
     ProgramSettings m_settings;
@@ -154,6 +174,9 @@ private:
     FeedsPageController* m_feedsPage = nullptr;
     LinksPageController* m_linksPage = nullptr;
     SearchPageController* m_searchPage = nullptr;
+    ContainerPageController* m_foldersPage = nullptr;
+    ContainerPageController* m_newsBinsPage = nullptr;
+    ItemEvents* m_itemEvents = nullptr;
     QTabWidget* m_feedBrowserTabs = nullptr;
     std::array<EmbeddedBrowser*, 7> m_browsers{};
     std::array<QLabel*, 4> m_statusPanels{};

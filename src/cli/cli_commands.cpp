@@ -38,7 +38,15 @@ const char* const kUsage =
     "                             write the feed's items (of those days) to an RSS file\n"
     "  import-rss FILE [--feed FEED_ID]\n"
     "                             store the items of an RSS, RDF or Atom file in the feed,\n"
-    "                             or in a feed of its own\n";
+    "                             or in a feed of its own\n"
+    "  list-folders               id, unread, total and title of every folder\n"
+    "  list-folder-items FOLDER_ID\n"
+    "                             id, timestamp, read flag and title of the folder's copies\n"
+    "  add-folder TITLE [--description D] [--rule KEYWORD [--scope title,author,description]\n"
+    "             [--regexp] [--ignore-case] [--greedy]]...\n"
+    "                             make a folder that files new items matching its rules\n"
+    "  list-bins                  id, total and title of every news bin\n"
+    "  list-bin-items BIN_ID      id, timestamp, read flag and title of the bin's copies\n";
 
 std::optional<CommandLine> Parse(const QStringList& arguments, QString& error) {
     CommandLine line;
@@ -135,6 +143,11 @@ int RunCommandLine(const QStringList& arguments) {
         {QStringLiteral("export-opml"), RunExportOpml},
         {QStringLiteral("export-rss"), RunExportRss},
         {QStringLiteral("import-rss"), RunImportRss},
+        {QStringLiteral("list-folders"), RunListFolders},
+        {QStringLiteral("list-folder-items"), RunListFolderItems},
+        {QStringLiteral("add-folder"), RunAddFolder},
+        {QStringLiteral("list-bins"), RunListBins},
+        {QStringLiteral("list-bin-items"), RunListBinItems},
     };
     const auto command = commands.find(line->command);
     if (command == commands.end()) {

@@ -43,3 +43,10 @@ int RunImportOpml(const CommandLine& line);
 int RunExportOpml(const CommandLine& line);
 int RunExportRss(const CommandLine& line);
 int RunImportRss(const CommandLine& line);
+
+// Folders and news bins.
+int RunListFolders(const CommandLine& line);
+int RunListFolderItems(const CommandLine& line);
+int RunAddFolder(const CommandLine& line);
+int RunListBins(const CommandLine& line);
+int RunListBinItems(const CommandLine& line);

@@ -444,6 +444,22 @@ std::int64_t TSQLiteDatabase::LastInsertId() const {
     return sqlite3_last_insert_rowid(m_db.get());
 }
 
+std::string JsonIdArray(std::span<const int> ids) {
+    std::string json = "[";
+    json.reserve(ids.size() * 8 + 2);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i != 0)
+            json += ',';
+        json += std::to_string(ids[i]);
+    }
+    json += ']';
+    return json;
+}
+
+int TSQLiteDatabase::Changes() const {
+    return sqlite3_changes(m_db.get());
+}
+
 bool TSQLiteDatabase::InTransaction() const {
     return sqlite3_get_autocommit(m_db.get()) == 0;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ private:
 };
 
 using SqlParams = std::initializer_list<SqlValue>;
+
+/// A list of ids as the text of a JSON array: bound as one value and read in SQL with
+/// "IN (SELECT value FROM json_each(?))", a list of any length travels in a single statement.
+[[nodiscard]] std::string JsonIdArray(std::span<const int> ids);
 
 /// The fully materialised result of one query. Holds copied data only, so it may be read and
 /// destroyed on any thread.
@@ -142,6 +147,8 @@ public:
     /// Whether the main schema holds a table of that name (letter case ignored).
     [[nodiscard]] bool HasTable(std::string_view name);
     [[nodiscard]] std::int64_t LastInsertId() const;
+    /// Rows changed by the last INSERT, UPDATE or DELETE on this connection.
+    [[nodiscard]] int Changes() const;
     [[nodiscard]] bool InTransaction() const;
     [[nodiscard]] const std::string& Path() const noexcept { return m_path; }
     [[nodiscard]] sqlite3* Handle() const noexcept { return m_db.get(); }

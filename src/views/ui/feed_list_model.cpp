@@ -66,6 +66,17 @@ QString FeedListModel::Failure(int feedId) const {
     return found == m_failures.end() ? QString() : found->second;
 }
 
+void FeedListModel::SetCounts(int feedId, int unread, int total) {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].feedId != feedId)
+            continue;
+        m_rows[row].unread = unread;
+        m_rows[row].total = total;
+        const int at = static_cast<int>(row);
+        Q_EMIT dataChanged(index(at, 0), index(at, ColumnCount - 1));
+    }
+}
+
 int FeedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }

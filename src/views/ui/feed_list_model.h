@@ -36,6 +36,8 @@ public:
     void ReplaceRow(int row, const FeedRow& fresh);
     /// Sets the unread count of every row whose key is `feedId`.
     void SetUnread(int feedId, int unread);
+    /// Sets the unread and total counts of every row whose key is `feedId`.
+    void SetCounts(int feedId, int unread, int total);
 
     /// Marks the feed's last check as failed for `reason`: its rows show the failure badge and
     /// the reason as their tool tip, also after the list is refilled. An empty reason clears

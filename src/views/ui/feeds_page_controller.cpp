@@ -6,6 +6,7 @@
 #include "ui_text/ui/main_window_actions.h"
 #include "views/feed_lists.h"
 #include "views/html_pages.h"
+#include "views/item_events.h"
 #include "views/layout_parameters.h"
 #include "views/mark_as_read.h"
 #include "views/ui/embedded_browser.h"
@@ -539,4 +540,6 @@ void FeedsPageController::OnMarkAsReadElapsed() {
     if (marked->feedUnread)
         m_feedModel->SetUnread(marked->feedId, *marked->feedUnread);
     Q_EMIT itemMarkedRead(marked->itemId);
+    if (m_itemEvents != nullptr)
+        Q_EMIT m_itemEvents->readChanged({marked->itemId}, 1);
 }

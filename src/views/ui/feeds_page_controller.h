@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class EmbeddedBrowser;
 class FeedHeaderPanel;
 class FeedListModel;
+class ItemEvents;
 class ItemListModel;
 class MainPages;
 class MainWindowActions;
@@ -96,6 +98,26 @@ public:
     /// stays), another address goes to `OpenInBrowser`.
     void HandlePageLink(const QUrl& url, std::span<const int> pageItemIds);
 
+    // Item state actions on the shown feed's list; each changes the rows and the feed's counts
+    // on screen in place and in the database in one transaction, and announces the change to
+    // `ItemEvents`.
+    /// Where item changes are announced; null for none.
+    void SetItemEvents(ItemEvents* events) { m_itemEvents = events; }
+    /// Ctrl+M / Ctrl+U: the selected rows whose icon shows the other state.
+    void MarkSelectedItems(bool read);
+    /// Ctrl+Shift+M: every row the list shows (so only what the filter lets through).
+    void MarkAllItemsRead();
+    /// Ctrl+Shift+F: every item of the feed, those the filter hides included.
+    void MarkFeedRead();
+    /// A colour action on the selected rows.
+    void SetSelectedItemsColor(int color);
+    /// Delete: when rows are selected and `confirm` says yes, deletes them and reloads the list.
+    void DeleteSelectedItems(const std::function<bool()>& confirm);
+    /// Alt+N (1) and Alt+P (-1): the neighbouring row of the focused one, shown.
+    void MoveToItem(int step);
+    /// The item ids of the selected rows, top to bottom.
+    [[nodiscard]] std::vector<int> SelectedItemIds() const;
+
     [[nodiscard]] QComboBox* GroupSelector() const { return m_groupSelector; }
     [[nodiscard]] FeedHeaderPanel* Header() const { return m_header; }
     [[nodiscard]] QComboBox* ItemFilterSelector() const;
@@ -141,6 +163,7 @@ private:
     void Guarded(const std::function<void()>& work);
 
     Parts m_parts;
+    ItemEvents* m_itemEvents = nullptr;
     QComboBox* m_groupSelector = nullptr;
     FeedHeaderPanel* m_header = nullptr;
     FeedListModel* m_feedModel = nullptr;

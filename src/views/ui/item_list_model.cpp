@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 ItemListModel::ItemListModel(QObject* parent)
     : QAbstractTableModel(parent),
       m_headings{QString(), translate("LNG_MainForm_FeedsTabSheet_ItemsPublished"),
@@ -37,6 +39,34 @@ void ItemListModel::SetRead(int row, int read) {
     m_rows.SetRead(row, read);
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1),
                        {Qt::DecorationRole, Qt::FontRole});
+}
+
+void ItemListModel::SetReadOfRows(const std::vector<int>& rows, int read) {
+    if (rows.empty())
+        return;
+    int first = rows.front();
+    int last = rows.front();
+    for (const int row : rows) {
+        m_rows.SetRead(row, read);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1),
+                       {Qt::DecorationRole, Qt::FontRole});
+}
+
+void ItemListModel::SetColorOfRows(const std::vector<int>& rows, int color) {
+    if (rows.empty())
+        return;
+    int first = rows.front();
+    int last = rows.front();
+    for (const int row : rows) {
+        m_rows.SetColor(row, color);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1),
+                       {Qt::DisplayRole, Qt::BackgroundRole});
 }
 
 void ItemListModel::SetSortCode(int sortCode) {

@@ -40,6 +40,10 @@ public:
 
     /// Sets the read state (and with it the icon and the font) of one row.
     void SetRead(int row, int read);
+    /// Sets the read state of many rows with one repaint.
+    void SetReadOfRows(const std::vector<int>& rows, int read);
+    /// Sets the colour mark of many rows with one repaint.
+    void SetColorOfRows(const std::vector<int>& rows, int color);
 
     /// The sort code whose marker the header shows.
     void SetSortCode(int sortCode);

@@ -77,3 +77,42 @@ QIcon SortMarkerIcon(bool ascending) {
     painter.drawPolygon(ascending ? up : down);
     return QIcon(pixmap);
 }
+
+namespace {
+
+void DrawFolder(QPainter& painter, QPointF at, const QColor& fill) {
+    painter.setBrush(fill);
+    painter.drawPolygon(QPolygonF({at + QPointF(0, 1), at + QPointF(4, 1), at + QPointF(5, 2.5),
+                                   at + QPointF(11, 2.5), at + QPointF(11, 9),
+                                   at + QPointF(0, 9)}));
+}
+
+} // namespace
+
+QIcon FolderIcon(bool unread) {
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x70, 0x55, 0x10), 1));
+    if (unread) {
+        DrawFolder(painter, {2.5, 3.5}, QColor(0xF5, 0xC8, 0x42));
+    } else {
+        // A stack: nothing new inside.
+        DrawFolder(painter, {4.5, 1.5}, QColor(0xE6, 0xD3, 0x9E));
+        DrawFolder(painter, {1.5, 5.5}, QColor(0xE6, 0xD3, 0x9E));
+    }
+    return QIcon(pixmap);
+}
+
+QIcon NewsBinIcon() {
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x35, 0x55, 0x35), 1));
+    painter.setBrush(QColor(0x9C, 0xC8, 0x8C));
+    painter.drawPolygon(QPolygonF({{3, 5.5}, {13, 5.5}, {12, 14.5}, {4, 14.5}}));
+    painter.drawRect(QRectF(2, 3, 12, 2.5));
+    painter.drawLine(QPointF(6.5, 7.5), QPointF(6.5, 12.5));
+    painter.drawLine(QPointF(9.5, 7.5), QPointF(9.5, 12.5));
+    return QIcon(pixmap);
+}

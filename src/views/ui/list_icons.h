@@ -14,3 +14,7 @@
 [[nodiscard]] QIcon EnvelopeIcon(bool read);
 /// The sort marker of an item-list column header.
 [[nodiscard]] QIcon SortMarkerIcon(bool ascending);
+/// A folder row: one folder while it holds unread copies, a stack of folders otherwise.
+[[nodiscard]] QIcon FolderIcon(bool unread);
+/// A news-bin row.
+[[nodiscard]] QIcon NewsBinIcon();
