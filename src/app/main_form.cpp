@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include "app/desktop_sizes.h"
+#include "app/main_form_exchange.h"
 #include "app/program_icons.h"
 #include "app/splash_screen_form.h"
 #include "app/tip_of_the_day_form.h"
@@ -219,6 +220,8 @@ void TMainForm::ConnectActions() {
         if (m_retrieval)
             m_retrieval->SkipCurrent();
     });
+    // OPML and RSS files in and out.
+    new MainFormExchange(*this);
 
     const std::array<std::pair<const char*, MainPage>, 5> switches{{
         {"A_View_SwitchTo_Feeds", MainPage::Feeds},

@@ -110,6 +110,7 @@ std::optional<QString> ReadOutlines(pugi::xml_node body, std::vector<OpmlOutline
         outlines.push_back(std::move(outline));
 
         if (const pugi::xml_node child = FirstOutlineChild(node)) {
+            outlines.back().hasChildren = true;
             if (static_cast<int>(path.size()) + 1 >= kMaxOpmlDepth)
                 return Message("LNG_Exchange_OpmlTooDeep", QString::number(kMaxOpmlDepth));
             path.push_back({node, folder});

@@ -21,8 +21,12 @@ struct OpmlOutline {
     std::string folder;
     /// 0 for an outline directly in the body, 1 inside one folder, and so on.
     int depth = 0;
+    /// Whether outlines are nested inside this one.
+    bool hasChildren = false;
 
     [[nodiscard]] bool IsFeed() const { return !xmlUrl.empty(); }
+    /// An outline without an address that holds others.
+    [[nodiscard]] bool IsFolder() const { return xmlUrl.empty() && hasChildren; }
 };
 
 struct OpmlDocument {

@@ -90,6 +90,8 @@ TEST(OpmlReader, NestedOutlinesAreListedUnderTheirFolderWithTextAsTitle) {
         EXPECT_EQ(doc.outlines[i].folder, expected[i].folder) << i;
         EXPECT_EQ(doc.outlines[i].depth, expected[i].depth) << i;
     }
+    EXPECT_TRUE(doc.outlines[4].IsFolder());
+    EXPECT_FALSE(doc.outlines[6].IsFolder()) << "a bookmark is neither feed nor folder";
     EXPECT_EQ(doc.outlines[3].language, "en");
     EXPECT_EQ(doc.outlines[3].description, "Grand slams");
     EXPECT_EQ(OpmlHeading(doc).toStdString(),

@@ -1,0 +1,129 @@
+// The main window's OPML and RSS file actions, on a profile of their own.
+#include "app/main_form.h"
+#include "app/main_form_exchange.h"
+#include "core/settings.h"
+#include "exchange/opml_reader.h"
+#include "exchange/ui/feed_export_to_rss_form.h"
+#include "exchange/ui/new_from_opml_form.h"
+#include "exchange/ui/opml_outline_model.h"
+#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "ui_text/ui/main_window_actions.h"
+#include "views/ui/feeds_page_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// Runs `answer` on the next modal dialog that shows up, from inside its event loop.
+void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start();
+}
+
+class MainFormExchangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString database = m_dir.filePath("news.rdb");
+        {
+            TSQLiteDatabase db(database.toStdString());
+            PrepareDatabase(db);
+        }
+        const auto store = OpenSettingsFile(m_dir.filePath("settings.ini"));
+        store->setValue("DF30C27C7F534D8B2C5D2DF7AC25D96E", database);
+        store->setValue("70F39EF0B2A1047937FEA788F112399A", 0); // not minimised at start
+        store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0); // no splash
+    }
+    MainFormEnvironment Environment() const {
+        const QString settings = m_dir.filePath("settings.ini");
+        return {QStringLiteral(NIMBREL_BIN_DIR), [settings] { return OpenSettingsFile(settings); },
+                std::nullopt};
+    }
+    static int Count(TMainForm& form, const char* sql) {
+        return form.Database()->Query(sql).IntegerField(0);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(MainFormExchangeTest, TheShippedListIsImportedIntoFolderGroupsAndTheFileActionsWrite) {
+    TMainForm form(Environment());
+    ASSERT_TRUE(form.Start());
+    auto* exchange = form.findChild<MainFormExchange*>();
+    ASSERT_NE(exchange, nullptr);
+    const int feedsBefore = Count(form, "SELECT COUNT(*) FROM feeds");
+
+    // The hidden action: the list beside the program, every feed checked and added.
+    int listed = 0;
+    AnswerNextDialog([&listed](QWidget* dialog) {
+        auto* import = qobject_cast<TNewFromOPMLForm*>(dialog);
+        ASSERT_NE(import, nullptr);
+        QTest::qWait(100);
+        listed = import->Model()->rowCount();
+        import->findChild<QPushButton*>("CheckAllBtn")->click();
+        import->OkButton()->click();
+        import->findChild<QPushButton*>("CloseBtn")->click();
+    });
+    form.Actions()->Action("A_Feeds_WorldFootballCup2006")->trigger();
+    EXPECT_EQ(listed, 9); // two folders and seven feeds
+    EXPECT_EQ(Count(form, "SELECT COUNT(*) FROM feeds"), feedsBefore + 7);
+    EXPECT_GE(form.FeedsPage()->GroupSelector()->findText("Football"), 0)
+        << "the new group is in the selector after the dialog closes";
+
+    // The feed list to OPML, through the chooser the test answers.
+    const QString opml = m_dir.filePath("list.opml");
+    exchange->chooseSaveFile = [&](const QString& filter, const QString& suffix) {
+        EXPECT_TRUE(filter.contains("*.opml") || filter.contains("*.xml"));
+        return suffix == "opml" ? opml : m_dir.filePath("feed.xml");
+    };
+    form.Actions()->Action("A_File_Export_FeedListToOPML")->trigger();
+    const OpmlReadResult read = ReadOpmlFile(opml);
+    ASSERT_TRUE(read.document) << read.error.toStdString();
+    EXPECT_EQ(read.document->FeedCount(), feedsBefore + 7);
+
+    // A feed to RSS and back into the same feed: nothing is stored twice.
+    form.FeedsPage()->SelectFeedRow(0);
+    const int feedId = form.FeedsPage()->SelectedFeedId().value_or(0);
+    ASSERT_NE(feedId, 0);
+    form.Database()->Execute("INSERT INTO items (feed_id, timestamp, title, description, "
+                             "item_color, read) VALUES (?, '2006-06-09 15:30:00', 'One', 'Text', "
+                             "0, 0)",
+                             {feedId});
+    AnswerNextDialog([](QWidget* dialog) {
+        auto* choice = qobject_cast<TFeedExportToRSSForm*>(dialog);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_TRUE(choice->AllItemsChoice()->isChecked());
+        choice->OkButton()->click();
+    });
+    form.Actions()->Action("A_File_Export_FeedToRSS")->trigger();
+    QFile written(m_dir.filePath("feed.xml"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<title>One</title>"));
+
+    exchange->chooseOpenFile = [&](const QString&) {
+        return m_dir.filePath("feed.xml");
+    };
+    const int itemsBefore = Count(form, "SELECT COUNT(*) FROM items");
+    form.Actions()->Action("A_File_ImportFromRSS")->trigger();
+    EXPECT_EQ(Count(form, "SELECT COUNT(*) FROM items"), itemsBefore);
+}
+
+} // namespace
