@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
@@ -20,8 +22,8 @@ constexpr int kCallTimeoutMs = 2000;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QSystemTrayIcon* tray, QObject* parent)
-    : QObject(parent), m_tray(tray) {
+DesktopNotifier::DesktopNotifier(QSystemTrayIcon* tray, QObject* parent, const QDBusConnection& bus)
+    : QObject(parent), m_tray(tray), m_bus(bus) {
     if (m_tray != nullptr)
         connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
             if (m_lastRoute == Route::Tray)
@@ -36,6 +38,10 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body, int fe
         m_lastRoute = Route::Service;
         return;
     }
+    ShowInTray(summary, body);
+}
+
+void DesktopNotifier::ShowInTray(const QString& summary, const QString& body) {
     m_lastRoute = Route::None;
     if (m_tray != nullptr && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
         m_tray->showMessage(summary, body, QSystemTrayIcon::Information);
@@ -44,7 +50,7 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body, int fe
 }
 
 bool DesktopNotifier::NotifyThroughService(const QString& summary, const QString& body) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     if (!bus.isConnected() || bus.interface() == nullptr ||
         !bus.interface()->isServiceRegistered(kService).value())
         return false;
@@ -55,16 +61,23 @@ bool DesktopNotifier::NotifyThroughService(const QString& summary, const QString
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The body is plain text: feed titles must not be read as the service's markup.
-    QString plainBody = body.toHtmlEscaped();
     call << QString::fromUtf8(program_info::kProgramName) << m_shownId
-         << QStringLiteral("org.nimbrel.Nimbrel") << summary << plainBody
+         << QStringLiteral("org.nimbrel.Nimbrel") << summary << body.toHtmlEscaped()
          << QStringList{kDefaultAction, translate("LNG_Notification_Show")}
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("org.nimbrel.Nimbrel")}}
          << -1;
-    const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (!reply.isValid())
-        return false;
-    m_shownId = reply.value();
+    // Never wait for the service: a busy one must not hold up the window. Should it refuse,
+    // the notice still reaches the tray.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, summary, body](QDBusPendingCallWatcher* finished) {
+                const QDBusPendingReply<uint> reply = *finished;
+                finished->deleteLater();
+                if (reply.isError())
+                    ShowInTray(summary, body);
+                else
+                    m_shownId = reply.value();
+            });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -12,7 +13,10 @@ class QSystemTrayIcon;
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
-    DesktopNotifier(QSystemTrayIcon* tray, QObject* parent);
+    /// `bus` is where the notification service is looked for: the session bus, unless a test
+    /// gives a bus of its own.
+    DesktopNotifier(QSystemTrayIcon* tray, QObject* parent,
+                    const QDBusConnection& bus = QDBusConnection::sessionBus());
 
     /// Shows `summary` and `body`; a click reports `feedId`.
     void Notify(const QString& summary, const QString& body, int feedId);
@@ -21,6 +25,8 @@ public:
     enum class Route { None, Service, Tray };
     [[nodiscard]] Route LastRoute() const { return m_lastRoute; }
     [[nodiscard]] QString LastSummary() const { return m_lastSummary; }
+    /// The service's id of the notice on screen, 0 before the service has answered.
+    [[nodiscard]] uint NoticeId() const { return m_shownId; }
 
 Q_SIGNALS:
     /// The user clicked the notice about `feedId`.
@@ -32,8 +38,10 @@ private Q_SLOTS:
 
 private:
     bool NotifyThroughService(const QString& summary, const QString& body);
+    void ShowInTray(const QString& summary, const QString& body);
 
     QSystemTrayIcon* m_tray;
+    QDBusConnection m_bus;
     uint m_shownId = 0;
     int m_feedId = 0;
     bool m_listening = false;
