@@ -190,7 +190,7 @@ void TMainForm::EditFolder(bool newFolder) {
         return;
     const BusyCursor busy;
     if (newFolder)
-        CreateFolder(*m_db, form.Draft());
+        CreateFolder(*m_db, form.Draft(), m_sizeScale);
     else
         SaveFolder(*m_db, *folderId, form.Draft());
     m_foldersPage->FillContainerList();
@@ -217,7 +217,7 @@ void TMainForm::EditNewsBin(bool newBin) {
     if (form.exec() != QDialog::Accepted)
         return;
     if (newBin)
-        CreateNewsBin(*m_db, form.Draft());
+        CreateNewsBin(*m_db, form.Draft(), m_sizeScale);
     else
         SaveNewsBin(*m_db, *binId, form.Draft());
     m_newsBinsPage->FillContainerList();

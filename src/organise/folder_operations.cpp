@@ -67,13 +67,14 @@ std::optional<FolderDraft> ReadFolderDraft(TSQLiteDatabase& db, int folderId) {
     return draft;
 }
 
-int CreateFolder(TSQLiteDatabase& db, const FolderDraft& draft) {
+int CreateFolder(TSQLiteDatabase& db, const FolderDraft& draft, const SizeScale& scale) {
     TransactionGuard transaction(db);
     db.Execute("INSERT INTO folders (title, description, folder_newspaper_style, "
                "folder_newspaper_filter, items_total, items_read, play_sound, sound_file, "
                "column_1_width, column_2_width, column_3_width, column_4_width) VALUES (?, ?, 0, "
-               "0, 0, 0, 0, '', 50, 50, 50, 100)",
-               {draft.title, draft.description});
+               "0, 0, 0, 0, '', ?, ?, ?, ?)",
+               {draft.title, draft.description, scale.Width(50), scale.Width(50), scale.Width(50),
+                scale.Width(100)});
     const int folderId = static_cast<int>(db.LastInsertId());
     for (const FolderRuleRow& rule : draft.rules)
         InsertRule(db, folderId, rule);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/size_scale.h"
+
 #include <QString>
 
 #include <optional>
@@ -46,7 +48,8 @@ struct FolderDraft {
 
 /// Writes a new folder with its rules in one transaction and returns its id. The folder starts
 /// empty: only items stored from now on are filed into it.
-int CreateFolder(TSQLiteDatabase& db, const FolderDraft& draft);
+/// The item list's built-in column widths are written scaled by `scale`.
+int CreateFolder(TSQLiteDatabase& db, const FolderDraft& draft, const SizeScale& scale = {});
 
 /// Saves an edited folder in one transaction: its texts; its stored rules that the list no
 /// longer holds are deleted, every listed rule with an id is rewritten and every one without is

@@ -51,11 +51,12 @@ bool NewsBinTitleTaken(TSQLiteDatabase& db, const QString& title, int exceptBinI
                .IntegerField(0) > 0;
 }
 
-int CreateNewsBin(TSQLiteDatabase& db, const NewsBinDraft& draft) {
+int CreateNewsBin(TSQLiteDatabase& db, const NewsBinDraft& draft, const SizeScale& scale) {
     db.Execute("INSERT INTO newsbins (title, description, items_total, items_read, items_pos, "
                "items_sort, items_filter, column_1_width, column_2_width, column_3_width, "
-               "column_4_width) VALUES (?, ?, 0, 0, 0, -2, 0, 50, 50, 50, 150)",
-               {draft.title, draft.description});
+               "column_4_width) VALUES (?, ?, 0, 0, 0, -2, 0, ?, ?, ?, ?)",
+               {draft.title, draft.description, scale.Width(50), scale.Width(50), scale.Width(50),
+                scale.Width(150)});
     return static_cast<int>(db.LastInsertId());
 }
 

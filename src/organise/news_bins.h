@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/size_scale.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +23,8 @@ struct NewsBinDraft {
                                      int exceptBinId = 0);
 
 /// A new, empty bin that lists its copies newest first; returns its id.
-int CreateNewsBin(TSQLiteDatabase& db, const NewsBinDraft& draft);
+/// The item list's built-in column widths are written scaled by `scale`.
+int CreateNewsBin(TSQLiteDatabase& db, const NewsBinDraft& draft, const SizeScale& scale = {});
 
 /// The bin's texts; nothing when there is no such bin.
 [[nodiscard]] std::optional<NewsBinDraft> ReadNewsBinDraft(TSQLiteDatabase& db, int binId);
