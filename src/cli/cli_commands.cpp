@@ -18,8 +18,15 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  init                       create or upgrade the database, then list its tables\n"
-    "  add-feed URL [--group G] [--title T]\n"
-    "                             subscribe to a feed (G: group title or id)\n"
+    "  add-feed URL [--group G] [--title T] [--no-discover]\n"
+    "                             subscribe to a feed (G: group title or id); a web page's\n"
+    "                             first feed link is taken unless --no-discover is given\n"
+    "  edit-feed FEED_ID [--title T] [--url U] [--group G] [--interval SECONDS]\n"
+    "                             change a feed's settings\n"
+    "  delete-feed FEED_ID        remove a feed and its items\n"
+    "  list-groups                id, number of feeds and title of every group\n"
+    "  add-group TITLE [--description D]\n"
+    "                             create a group; prints its id\n"
     "  list-feeds                 id, unread, total and title of every feed\n"
     "  list-items FEED_ID         id, timestamp, read flag and title of the feed's items\n"
     "  check [FEED_ID ...] [--timeout SECONDS]\n"
@@ -148,6 +155,10 @@ int RunCommandLine(const QStringList& arguments) {
         {QStringLiteral("add-folder"), RunAddFolder},
         {QStringLiteral("list-bins"), RunListBins},
         {QStringLiteral("list-bin-items"), RunListBinItems},
+        {QStringLiteral("edit-feed"), RunEditFeed},
+        {QStringLiteral("delete-feed"), RunDeleteFeed},
+        {QStringLiteral("list-groups"), RunListGroups},
+        {QStringLiteral("add-group"), RunAddGroup},
     };
     const auto command = commands.find(line->command);
     if (command == commands.end()) {

@@ -50,3 +50,7 @@ int RunListFolderItems(const CommandLine& line);
 int RunAddFolder(const CommandLine& line);
 int RunListBins(const CommandLine& line);
 int RunListBinItems(const CommandLine& line);
+int RunEditFeed(const CommandLine& line);
+int RunDeleteFeed(const CommandLine& line);
+int RunListGroups(const CommandLine& line);
+int RunAddGroup(const CommandLine& line);

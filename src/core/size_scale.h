@@ -15,4 +15,6 @@ struct SizeScale {
     /// Factors outside [1, 4] are taken as their nearest bound: a font smaller than the
     /// reference keeps the built-in sizes, and odd metrics cannot blow a column up.
     [[nodiscard]] static SizeScale Bounded(double horizontal, double vertical);
+
+    friend bool operator==(const SizeScale&, const SizeScale&) = default;
 };

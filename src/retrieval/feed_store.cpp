@@ -2,6 +2,8 @@
 
 #include "store/sqlite_database.h"
 
+#include <QCryptographicHash>
+
 void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel) {
     if (!channel.title.empty()) {
         db.Execute("UPDATE feeds SET title=?,description=?,link=?,language=?,copyright=?,"
@@ -48,6 +50,23 @@ std::string UndatedKey(std::string_view title, std::string_view description) {
 
 } // namespace
 
+std::vector<std::string> DuplicateKeys(const TSQLiteRow& row) {
+    if (row.IsNull(1) || row.IsNull(2))
+        return {};
+    std::vector<std::string> keys{UndatedKey(row.TextView(1), row.TextView(2))};
+    if (!row.IsNull(0))
+        keys.push_back(DatedKey(row.TextView(0), row.TextView(1), row.TextView(2)));
+    return keys;
+}
+
+std::string RemovedItemKey(std::string_view duplicateKey) {
+    return QCryptographicHash::hash(
+               QByteArrayView(duplicateKey.data(), static_cast<qsizetype>(duplicateKey.size())),
+               QCryptographicHash::Sha1)
+        .toHex()
+        .toStdString();
+}
+
 ComparisonSet ComparisonSet::Load(TSQLiteDatabase& db, int feedId) {
     ComparisonSet set;
     TSQLiteTable rows = db.Query("SELECT timestamp, title, description FROM items WHERE "
@@ -60,13 +79,21 @@ ComparisonSet ComparisonSet::Load(TSQLiteDatabase& db, int feedId) {
         if (!rows.IsNull(0))
             set.m_dated.insert(DatedKey(rows.TextField(0), rows.TextField(1), rows.TextField(2)));
     }
+    if (db.HasTable("removeditems")) {
+        TSQLiteTable removed =
+            db.Query("SELECT item_key FROM removeditems WHERE feed_id=?", {feedId});
+        for (; !removed.AtEnd(); removed.Next())
+            set.m_removed.insert(removed.TextField(0));
+    }
     return set;
 }
 
 bool ComparisonSet::Contains(const ItemFields& item) const {
-    if (item.timestamp.empty())
-        return m_undated.contains(UndatedKey(item.title, item.description));
-    return m_dated.contains(DatedKey(item.timestamp, item.title, item.description));
+    const std::string key = item.timestamp.empty()
+                                ? UndatedKey(item.title, item.description)
+                                : DatedKey(item.timestamp, item.title, item.description);
+    const auto& stored = item.timestamp.empty() ? m_undated : m_dated;
+    return stored.contains(key) || (!m_removed.empty() && m_removed.contains(RemovedItemKey(key)));
 }
 
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,

@@ -4,9 +4,12 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class TSQLiteDatabase;
+class TSQLiteRow;
 
 // The database side of handling one parsed document. Each function is one short step run on
 // the main thread.
@@ -28,7 +31,19 @@ public:
 private:
     std::unordered_set<std::string> m_dated;   // timestamp, title, description
     std::unordered_set<std::string> m_undated; // title, description
+    std::unordered_set<std::string> m_removed; // RemovedItemKey of either, for removed items
 };
+
+/// The keys under which the duplicate rule knows a stored row (timestamp, title,
+/// description): none when title or description is NULL, else the undated key, and the dated
+/// one when the timestamp is not NULL.
+[[nodiscard]] std::vector<std::string> DuplicateKeys(const TSQLiteRow& row);
+
+/// How an item that retention removed is remembered (table "removeditems"): the SHA-1 of a
+/// duplicate key in hex, so a long description costs a fixed 40 bytes. The duplicate rule
+/// treats a remembered item as stored, so a document that still lists it does not bring it
+/// back.
+[[nodiscard]] std::string RemovedItemKey(std::string_view duplicateKey);
 
 /// What the insertion of an item needs besides the item.
 struct ItemInsertContext {

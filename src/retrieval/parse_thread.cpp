@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "organise/folders_thread.h"
 #include "retrieval/feed_document.h"
+#include "retrieval/feed_retention.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/retrieval_context.h"
 #include "store/sqlite_database.h"
@@ -116,6 +117,9 @@ void TParseXMLThread::HandleHead(int feedId) {
         }
     }
 
+    if (parsed.format != FeedFormat::NotUsable && !StopRequested())
+        ApplyRetentionStep(feedId);
+
     CallOnMainThread([&] {
         if (!StopRequested())
             SetLastChecked(m_context.db, feedId, NowTimestamp().toStdString());
@@ -127,5 +131,18 @@ void TParseXMLThread::HandleHead(int feedId) {
         m_context.observer.ParseStatusChanged({});
         m_context.observer.FeedChecked(feedId, newItems, parsed.format != FeedFormat::NotUsable);
         m_context.observer.RefreshFeedRow(feedId);
+    });
+}
+
+void TParseXMLThread::ApplyRetentionStep(int feedId) {
+    // A step of its own after the items are stored; a failure here leaves the check counted.
+    CallOnMainThread([&] {
+        try {
+            ApplyRetention(m_context.db, feedId, QDateTime::currentDateTime());
+        } catch (const std::exception& failure) {
+            m_context.observer.Log(
+                QStringLiteral("Feed %1: removing old items failed: %2")
+                    .arg(QString::number(feedId), QString::fromUtf8(failure.what())));
+        }
     });
 }

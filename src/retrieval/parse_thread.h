@@ -20,6 +20,8 @@ protected:
 
 private:
     void HandleHead(int feedId);
+    /// Removes what the feed's retention lets go, once its new items are stored.
+    void ApplyRetentionStep(int feedId);
 
     RetrievalContext& m_context;
     const WorkerThread* m_downloader = nullptr;
