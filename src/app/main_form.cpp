@@ -2,6 +2,7 @@
 
 #include "app/desktop_sizes.h"
 #include "app/main_form_exchange.h"
+#include "app/main_form_subscriptions.h"
 #include "app/program_icons.h"
 #include "app/splash_screen_form.h"
 #include "app/tip_of_the_day_form.h"
@@ -179,6 +180,8 @@ void TMainForm::ConnectActions() {
     const auto on = [this](const char* name, auto&& handler) {
         connect(m_actions->Action(name), &QAction::triggered, this, handler);
     };
+    // Groups, feeds, feed information, name shortcuts and compacting have their own file.
+    m_subscriptions = new SubscriptionCommands(*this);
     on("A_File_Exit", [this] { RequestExit(); });
     on("A_TrayIcon_Restore", [this] { RestoreFromTray(); });
     on("A_TrayIcon_Help", [] { ShowHelpPage(QStringLiteral("description-trayicon.html")); });
@@ -317,6 +320,7 @@ bool TMainForm::StartUp() {
     ApplyBrowserOptions();
 
     m_retrieval = std::make_unique<FeedRetrieval>(*m_db, *this, RetrievalSettingsFrom(m_settings));
+    m_retrieval->SetSecretStore(m_subscriptions->Secrets());
     m_retrieval->Start();
     Advance();
     Advance();

@@ -31,6 +31,7 @@ class QAudioOutput;
 class QSettings;
 class QSystemTrayIcon;
 class QTabWidget;
+class SubscriptionCommands;
 class DesktopNotifier;
 class TAboutForm;
 class TProgramPropertiesForm;
@@ -172,6 +173,7 @@ private:
     MainWindowActions* m_actions = nullptr;
     MainPages* m_pages = nullptr;
     FeedsPageController* m_feedsPage = nullptr;
+    SubscriptionCommands* m_subscriptions = nullptr;
     LinksPageController* m_linksPage = nullptr;
     SearchPageController* m_searchPage = nullptr;
     ContainerPageController* m_foldersPage = nullptr;

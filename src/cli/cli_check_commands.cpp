@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "retrieval/feed_retrieval.h"
+#include "retrieval/feed_secrets.h"
 #include "store/sqlite_database.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,8 @@ int RunChecks(const CommandLine& line, bool all) {
 
     CliObserver observer;
     FeedRetrieval retrieval(*db, observer, settings);
+    const std::unique_ptr<SecretStore> secrets = MakeDesktopSecretStore();
+    retrieval.SetSecretStore(secrets.get());
     std::vector<int> unknown;
     if (all) {
         retrieval.CheckAllFeeds();

@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "core/main_thread_call.h"
 #include "core/text_helpers.h"
+#include "retrieval/feed_secrets.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_context.h"
 #include "store/sqlite_database.h"
@@ -69,7 +70,7 @@ void TDownloadXMLThread::HandleHead(int feedId) {
         CallOnMainThread([&]() -> std::optional<FetchRequest> {
             const TSQLiteTable row =
                 m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
-                                   "feed_proxy_port FROM feeds WHERE feed_id=?",
+                                   "feed_proxy_port, www_login FROM feeds WHERE feed_id=?",
                                    {feedId});
             if (row.RowCount() == 0) {
                 m_context.downloadQueue.RemoveHeadIf(feedId);
@@ -85,6 +86,11 @@ void TDownloadXMLThread::HandleHead(int feedId) {
             fetch.proxyHost = proxy.host;
             fetch.proxyPort = proxy.port;
             fetch.stallTimeout = settings.stallTimeout;
+            if (const std::optional<QString> refused = AddLogin(fetch, row.TextField(5))) {
+                m_context.downloadQueue.RemoveHeadIf(feedId);
+                m_context.observer.DownloadFailed(feedId, *refused);
+                return std::nullopt;
+            }
             m_context.observer.DownloadStatusChanged(
                 translate("LNG_DownloadXMLThread_Downloading")
                     .arg(QString::number(m_context.downloadQueue.Size()),
@@ -112,4 +118,23 @@ void TDownloadXMLThread::HandleHead(int feedId) {
         }
         m_context.observer.DownloadStatusChanged({});
     });
+}
+
+std::optional<QString> TDownloadXMLThread::AddLogin(FetchRequest& fetch, const std::string& user) {
+    if (user.empty())
+        return std::nullopt;
+    // The password is read when needed and kept nowhere but in this one request.
+    const QString key = FeedLoginKey(fetch.url, user);
+    if (key.isEmpty())
+        return QStringLiteral("login: the feed address names no host");
+    if (m_context.secrets == nullptr)
+        return QStringLiteral("login: no password store is available");
+    const SecretResult stored = m_context.secrets->Read(key);
+    if (!stored.ok)
+        return QStringLiteral("login: ") + stored.error;
+    if (!stored.secret)
+        return QStringLiteral("login: no password is stored for %1").arg(key);
+    fetch.userName = user;
+    fetch.password = *stored.secret;
+    return std::nullopt;
 }

@@ -2,9 +2,14 @@
 
 #include "workers/worker_thread.h"
 
+#include <QString>
+
 #include <atomic>
+#include <optional>
+#include <string>
 
 struct RetrievalContext;
+struct FetchRequest;
 class TParseXMLThread;
 
 /// Takes feeds from the download queue one at a time, fetches each feed's document and stores
@@ -30,6 +35,8 @@ protected:
 
 private:
     void HandleHead(int feedId);
+    /// Adds the feed's login to the request; the reason when it cannot be added.
+    std::optional<QString> AddLogin(FetchRequest& fetch, const std::string& user);
 
     RetrievalContext& m_context;
     WorkerThread* m_parser = nullptr;

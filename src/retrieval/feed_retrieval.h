@@ -53,6 +53,9 @@ public:
     /// Serves the workers' main-thread calls until `AllIdle`.
     void WaitUntilIdle();
 
+    /// Where the passwords of feeds behind a login are read; the store outlives the workers.
+    void SetSecretStore(SecretStore* store) { m_context.secrets = store; }
+
     /// Main thread only, like the settings themselves.
     [[nodiscard]] RetrievalSettings& Settings() { return m_context.settings; }
     [[nodiscard]] const FeedQueue& DownloadQueue() const { return m_context.downloadQueue; }

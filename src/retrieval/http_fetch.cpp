@@ -146,7 +146,27 @@ CURLcode Configure(CURL* easy, const FetchRequest& request, TransferState& state
         }
     }
     if (!request.proxyHost.empty() && request.proxyPort != 0) {
-        return curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(request.proxyPort));
+        const CURLcode code =
+            curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(request.proxyPort));
+        if (code != CURLE_OK) {
+            return code;
+        }
+    }
+    if (!request.userName.empty()) {
+        // Offered only once the server asks for basic or digest login, and never to another
+        // host, port or scheme that a redirect leads to.
+        const CURLcode login[] = {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.c_str()),
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str()),
+            curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
+                             static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST)),
+            curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L),
+        };
+        for (const CURLcode code : login) {
+            if (code != CURLE_OK) {
+                return code;
+            }
+        }
     }
     return CURLE_OK;
 }

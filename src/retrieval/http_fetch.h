@@ -23,6 +23,9 @@ struct FetchRequest {
     /// Cap on the body after content decoding, so a compressed bomb cannot get past it.
     std::size_t maxBodyBytes = std::size_t{16} * 1024 * 1024;
     std::string userAgent = program_info::kUserAgent;
+    /// HTTP login of a feed behind one; an empty user name sends none.
+    std::string userName;
+    std::string password;
 };
 
 struct FetchResult {

@@ -4,6 +4,7 @@
 #include "workers/feed_queue.h"
 #include "workers/retrieval_observer.h"
 
+class SecretStore;
 class TSQLiteDatabase;
 
 /// What the three workers share. `db`, `observer` and `settings` are touched on the main
@@ -14,4 +15,6 @@ struct RetrievalContext {
     RetrievalSettings settings;
     FeedQueue downloadQueue;
     FeedQueue parseQueue;
+    /// Where the passwords of feeds behind a login are read; none: such feeds fail.
+    SecretStore* secrets = nullptr;
 };

@@ -20,6 +20,7 @@ struct RawAction {
 // In menu-bar order, then the actions that live only elsewhere (tray).
 constexpr RawAction kRawActions[] = {
     {"A_File_ImportFromRSS", ""},
+    {"A_File_CompactDatabase", ""},
     {"A_File_Export_FeedListToOPML", ""},
     {"A_File_Export_FeedToRSS", ""},
     {"A_File_ProgramProperties", "Ctrl+Shift+P"},
@@ -142,6 +143,8 @@ constexpr CommandEntry kHiddenSep{Kind::Separator, {}, true};
 constexpr CommandEntry kFileMenu[] = {
     Act("A_File_ImportFromRSS"),
     Sub("LNG_MainForm_MainMenu_File_Export"),
+    kSep,
+    Act("A_File_CompactDatabase"),
     kSep,
     Act("A_File_ProgramProperties"),
     kSep,

@@ -1,0 +1,335 @@
+#include "app/main_form_subscriptions.h"
+
+#include "app/main_form.h"
+#include "core/language.h"
+#include "core/program_info.h"
+#include "retrieval/feed_retrieval.h"
+#include "retrieval/feed_secrets.h"
+#include "retrieval/http_fetch.h"
+#include "store/database_compact.h"
+#include "store/sqlite_database.h"
+#include "subscriptions/feed_information.h"
+#include "subscriptions/feed_operations.h"
+#include "subscriptions/group_operations.h"
+#include "subscriptions/ui/feed_edit_form.h"
+#include "subscriptions/ui/feed_info_form.h"
+#include "subscriptions/ui/group_edit_form.h"
+#include "subscriptions/ui/new_lj_feed_form.h"
+#include "ui_text/ui/main_window_actions.h"
+#include "views/feed_lists.h"
+#include "views/ui/feeds_page_controller.h"
+#include "views/ui/message_dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QStringList Entries(const QComboBox* selector) {
+    QStringList entries;
+    for (int i = 0; i < selector->count(); ++i)
+        entries << selector->itemText(i);
+    return entries;
+}
+
+/// Restores the normal cursor however the step ends.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+SubscriptionCommands::SubscriptionCommands(TMainForm& form)
+    : QObject(&form), m_form(form), m_secrets(MakeDesktopSecretStore()) {
+    MainWindowActions* actions = form.Actions();
+    const auto on = [&](const char* name, auto handler) {
+        connect(actions->Action(name), &QAction::triggered, this, handler);
+    };
+    on("A_Feed_CreateGroup", [this] { CreateGroup(); });
+    on("A_Feed_EditGroup", [this] { EditGroup(); });
+    on("A_Feed_DeleteGroup", [this] { DeleteGroup(); });
+    on("A_Feed_NewFeed", [this] { NewFeed(); });
+    on("A_Feed_EditFeed", [this] { EditFeed(); });
+    on("A_Feed_DeleteFeed", [this] { DeleteFeed(); });
+    on("A_Feed_FeedInfo", [this] { ShowFeedInfo(); });
+    on("A_Feed_Special_NewFeedLJ", [this] { NewFeedByName(SpecialService::LiveJournal); });
+    on("A_Feed_Special_YahooGroups", [this] { NewFeedByName(SpecialService::YahooGroups); });
+    on("A_File_CompactDatabase", [this] { CompactDatabase(); });
+}
+
+SubscriptionCommands::~SubscriptionCommands() = default;
+
+TGroupEditForm* SubscriptionCommands::GroupForm() {
+    if (!m_groupForm && m_form.Database() != nullptr)
+        m_groupForm = new TGroupEditForm(*m_form.Database(), &m_form);
+    return m_groupForm;
+}
+
+TFeedEditForm* SubscriptionCommands::FeedForm() {
+    if (!m_feedForm && m_form.Database() != nullptr) {
+        m_feedForm = new TFeedEditForm(*m_form.Database(), &m_form);
+        // New addresses are looked up through the program's proxy, as their checks will be.
+        m_feedForm->SetFetcher([this](const std::string& url) {
+            FetchRequest request;
+            request.url = url;
+            if (FeedRetrieval* retrieval = m_form.Retrieval()) {
+                const RetrievalSettings& settings = retrieval->Settings();
+                const ProxyChoice proxy =
+                    ChooseProxy(1, {}, 0, settings.useProgramProxy,
+                                settings.proxyHost.toStdString(), settings.proxyPort);
+                request.proxyHost = proxy.host;
+                request.proxyPort = proxy.port;
+                request.stallTimeout = settings.stallTimeout;
+            }
+            request.totalTimeout = std::chrono::seconds(30);
+            const std::atomic<bool> never{false};
+            return FetchDocument(request, never);
+        });
+    }
+    return m_feedForm;
+}
+
+TFeedInfoForm* SubscriptionCommands::InfoForm() {
+    if (!m_infoForm)
+        m_infoForm = new TFeedInfoForm(&m_form);
+    return m_infoForm;
+}
+
+TNewLJFeedForm* SubscriptionCommands::NameForm() {
+    if (!m_nameForm && m_form.Database() != nullptr)
+        m_nameForm = new TNewLJFeedForm(*m_form.Database(), &m_form);
+    return m_nameForm;
+}
+
+void SubscriptionCommands::Guarded(const std::function<void()>& work) {
+    if (m_form.Database() == nullptr || m_form.FeedsPage() == nullptr)
+        return;
+    try {
+        work();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(&m_form, QString::fromUtf8(program_info::kProgramName),
+                              QString::fromUtf8(failure.what()));
+    }
+}
+
+int SubscriptionCommands::SelectedGroupId() const {
+    const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+    if (selector->currentIndex() <= 0)
+        return 0;
+    return GroupIdByTitle(*m_form.Database(), selector->currentText().toStdString());
+}
+
+void SubscriptionCommands::CreateGroup() {
+    Guarded([this] {
+        const std::optional<GroupFields> fields = GroupForm()->AskNew();
+        const BusyCursor busy;
+        if (!fields)
+            return;
+        ::CreateGroup(*m_form.Database(), *fields);
+        m_form.FeedsPage()->FillGroupSelector();
+    });
+}
+
+void SubscriptionCommands::EditGroup() {
+    Guarded([this] {
+        const int groupId = SelectedGroupId();
+        if (groupId == 0) {
+            InfoUser(translate("LNG_MainForm_GroupCannotBeEdited"),
+                     QStringLiteral("description-dialogs-groupcannotbeedited.html"));
+            return;
+        }
+        const std::optional<GroupFields> stored = ReadGroup(*m_form.Database(), groupId);
+        if (!stored)
+            return;
+        const std::optional<GroupFields> fields = GroupForm()->AskEdit(groupId, *stored);
+        const BusyCursor busy;
+        if (!fields)
+            return;
+        UpdateGroup(*m_form.Database(), groupId, *fields);
+        m_form.FeedsPage()->FillGroupSelector();
+    });
+}
+
+void SubscriptionCommands::DeleteGroup() {
+    Guarded([this] {
+        const int groupId = SelectedGroupId();
+        if (groupId == 0) {
+            InfoUser(translate("LNG_MainForm_GroupCannotBeRemoved"),
+                     QStringLiteral("description-dialogs-groupcannotbedeleted.html"));
+            return;
+        }
+        if (!AskUser(translate("LNG_MainFrom_DoYouWantToRemoveGroup"), kAskUserQuestion,
+                     QStringLiteral("description-dialogs-deletegroup.html")))
+            return;
+        const BusyCursor busy;
+        ::DeleteGroup(*m_form.Database(), groupId);
+        m_form.FeedsPage()->FillGroupSelector();
+    });
+}
+
+void SubscriptionCommands::NewFeed() {
+    Guarded([this] {
+        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        TFeedEditForm* dialog = FeedForm();
+        dialog->PrepareNew(Entries(selector), selector->currentIndex());
+        const std::optional<FeedDialogResult> result = dialog->Ask();
+        const BusyCursor busy;
+        if (!result)
+            return;
+        const std::optional<int> feedId = AddFeed(*m_form.Database(), result->settings);
+        if (!feedId)
+            return;
+        SavePassword(*feedId, *result);
+        if (dialog->ChosenGroupEntry() == selector->currentIndex())
+            m_form.FeedsPage()->FillFeedList();
+    });
+}
+
+void SubscriptionCommands::EditFeed() {
+    Guarded([this] {
+        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        if (!feedId)
+            return;
+        const std::optional<FeedSettings> stored = ReadFeedSettings(*m_form.Database(), *feedId);
+        if (!stored)
+            return;
+        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        TFeedEditForm* dialog = FeedForm();
+        dialog->PrepareEdit(*feedId, *stored, Entries(selector));
+        const std::optional<FeedDialogResult> result = dialog->Ask();
+        const BusyCursor busy;
+        if (!result)
+            return;
+        if (!UpdateFeed(*m_form.Database(), *feedId, result->settings))
+            return;
+        SavePassword(*feedId, *result);
+        if (dialog->ChosenGroupEntry() == selector->currentIndex())
+            m_form.FeedsPage()->FillFeedList();
+    });
+}
+
+void SubscriptionCommands::DeleteFeed() {
+    Guarded([this] {
+        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        if (!feedId)
+            return;
+        if (!AskUser(translate("LNG_MainForm_DoYouWantToRemoveFeed"), kAskUserQuestion,
+                     QStringLiteral("description-dialogs-deletefeed.html")))
+            return;
+        const BusyCursor busy;
+        ::DeleteFeed(*m_form.Database(), *feedId);
+        // As if the group had been chosen again: store it and rebuild the feed list.
+        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        ChooseGroup(*m_form.Database(), selector->currentIndex(), selector->currentText());
+        m_form.FeedsPage()->FillFeedList();
+    });
+}
+
+void SubscriptionCommands::ShowFeedInfo() {
+    Guarded([this] {
+        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        if (!feedId)
+            return;
+        const std::optional<FeedInformation> information =
+            ReadFeedInformation(*m_form.Database(), *feedId);
+        if (!information)
+            return;
+        InfoForm()->Fill(*information);
+        InfoForm()->exec();
+    });
+}
+
+void SubscriptionCommands::NewFeedByName(SpecialService service) {
+    Guarded([this, service] {
+        TNewLJFeedForm* nameDialog = NameForm();
+        nameDialog->Prepare(service);
+        const std::optional<TNewLJFeedForm::Answer> answer = nameDialog->Ask();
+        if (!answer)
+            return;
+        const int groupId = SelectedGroupId();
+        if (!answer->changeSettings) {
+            AddSpecialFeed(*m_form.Database(), SpecialFeedDefaults(service, answer->name, groupId));
+            return;
+        }
+        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        TFeedEditForm* dialog = FeedForm();
+        dialog->PrepareNew(Entries(selector), selector->currentIndex(),
+                           std::pair{SpecialFeedAddress(service, answer->name),
+                                     SpecialFeedTitle(service, answer->name).toStdString()});
+        const std::optional<FeedDialogResult> result = dialog->Ask();
+        if (!result)
+            return;
+        if (const std::optional<int> feedId = AddSpecialFeed(*m_form.Database(), result->settings))
+            SavePassword(*feedId, *result);
+    });
+}
+
+void SubscriptionCommands::SavePassword(int /*feedId*/, const FeedDialogResult& result) {
+    if (!result.password)
+        return;
+    const FeedSettings& feed = result.settings;
+    const QString key = FeedLoginKey(feed.xmlUrl, feed.wwwLogin);
+    if (key.isEmpty())
+        return;
+    const SecretResult saved = result.password->isEmpty()
+                                   ? m_secrets->Remove(key)
+                                   : m_secrets->Write(key, result.password->toStdString());
+    if (!saved.ok)
+        InfoUser(translate("LNG_FeedEditForm_PasswordNotKept").arg(saved.error),
+                 QStringLiteral("description-dialogs-editfeed.html"));
+}
+
+void SubscriptionCommands::CompactDatabase() {
+    TSQLiteDatabase* db = m_form.Database();
+    if (db == nullptr)
+        return;
+    FeedRetrieval* retrieval = m_form.Retrieval();
+    const bool wasPaused = retrieval == nullptr || retrieval->IsPaused();
+    if (!wasPaused)
+        retrieval->PauseChecking();
+
+    QProgressDialog progress(translate("LNG_MainForm_CompactingDatabase"), QString(), 0, 0,
+                             &m_form);
+    progress.setObjectName(QStringLiteral("CompactProgress"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    // The file is rebuilt on a connection of its own while this one stays idle; the window
+    // keeps painting but takes no input meanwhile.
+    CompactResult result;
+    std::string failure;
+    QEventLoop wait;
+    std::thread work([&] {
+        try {
+            result = CompactDatabaseFile(db->Path());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    work.join();
+    progress.close();
+    if (!wasPaused)
+        retrieval->ResumeChecking();
+
+    if (!failure.empty()) {
+        QMessageBox::critical(&m_form, QString::fromUtf8(program_info::kProgramName),
+                              QString::fromStdString(failure));
+        return;
+    }
+    InfoUser(translate("LNG_MainForm_CompactDatabaseDone")
+                 .arg(QLocale().formattedDataSize(std::max<std::int64_t>(0, result.Freed()))));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "subscriptions/special_feeds.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class SecretStore;
+class TFeedEditForm;
+class TFeedInfoForm;
+class TGroupEditForm;
+class TMainForm;
+class TNewLJFeedForm;
+struct FeedDialogResult;
+
+/// The main window's subscription actions: groups, new / edit / delete feed, feed information
+/// and the two name shortcuts. Each collects input through its dialog, calls the operation and
+/// rebuilds the lists. Lives as a child of the main window; its dialogs are made on first use
+/// and then reused.
+class SubscriptionCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit SubscriptionCommands(TMainForm& form);
+    ~SubscriptionCommands() override;
+
+    void CreateGroup();
+    void EditGroup();
+    void DeleteGroup();
+    void NewFeed();
+    void EditFeed();
+    void DeleteFeed();
+    void ShowFeedInfo();
+    void NewFeedByName(SpecialService service);
+    /// Compacts the database file beside the idle connection, with checking paused, and
+    /// says how much it freed.
+    void CompactDatabase();
+
+    /// The desktop's password store, for the download worker too.
+    [[nodiscard]] SecretStore* Secrets() const { return m_secrets.get(); }
+
+    [[nodiscard]] TGroupEditForm* GroupForm();
+    [[nodiscard]] TFeedEditForm* FeedForm();
+    [[nodiscard]] TFeedInfoForm* InfoForm();
+    [[nodiscard]] TNewLJFeedForm* NameForm();
+
+private:
+    /// Runs a step with the busy cursor; a database failure is shown, not thrown.
+    void Guarded(const std::function<void()>& work);
+    [[nodiscard]] int SelectedGroupId() const;
+    /// Stores or removes the password the dialog collected, for the feed.
+    void SavePassword(int feedId, const FeedDialogResult& result);
+
+    TMainForm& m_form;
+    std::unique_ptr<SecretStore> m_secrets;
+    QPointer<TGroupEditForm> m_groupForm;
+    QPointer<TFeedEditForm> m_feedForm;
+    QPointer<TFeedInfoForm> m_infoForm;
+    QPointer<TNewLJFeedForm> m_nameForm;
+};
