@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+/// Runs `act` on the modal dialog named `name` as soon as it is open. Polls, since the dialog
+/// only exists once the code under test has entered its own event loop.
+inline void WhenOpen(const char* name, std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer();
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->objectName() == QLatin1String(name) &&
+            dialog->isVisible()) {
+            timer->deleteLater();
+            act(dialog);
+        } else if (++*waited > 500) {
+            timer->deleteLater();
+            ADD_FAILURE() << name << " did not open";
+        }
+    });
+    timer->start(10);
+}
+
+/// Clicks the button named `button` of the dialog named `name` once it is open.
+inline void ClickWhenOpen(const char* name, const char* button) {
+    WhenOpen(name, [button](QDialog* dialog) {
+        auto* target = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(target, nullptr) << button;
+        target->click();
+    });
+}
+
+/// Waits for `done` while the event loop runs, browser engine included.
+template <typename Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
