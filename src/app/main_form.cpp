@@ -3,6 +3,7 @@
 #include "app/desktop_sizes.h"
 #include "app/main_form_exchange.h"
 #include "app/main_form_subscriptions.h"
+#include "app/outside_change_refresh.h"
 #include "app/program_icons.h"
 #include "app/splash_screen_form.h"
 #include "app/tip_of_the_day_form.h"
@@ -370,6 +371,7 @@ bool TMainForm::StartUp() {
         ShowTipOfTheDay();
     // The first scheduled check comes half a minute after start, as the list selection settles.
     m_firstCheckTimer.start();
+    new OutsideChangeRefresh(*m_db, *m_feedsPage, this);
     return true;
 }
 

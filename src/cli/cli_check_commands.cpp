@@ -21,25 +21,35 @@ public:
     void DownloadStatusChanged(const QString& text) override { Progress(text); }
     void ParseStatusChanged(const QString& text) override { Progress(text); }
     void DownloadFailed(int feedId, const QString& reason) override {
-        m_results[feedId] = QStringLiteral("failed: ") + reason;
+        m_results[feedId] = {QStringLiteral("failed: ") + reason, false};
     }
     void FeedChecked(int feedId, int newItems, bool usable) override {
-        m_results[feedId] = usable ? QStringLiteral("%1 new items").arg(newItems)
-                                   : QStringLiteral("not a feed document, nothing stored");
+        m_results[feedId] =
+            usable ? Result{QStringLiteral("%1 new items").arg(newItems), true}
+                   : Result{QStringLiteral("not a feed document, nothing stored"), false};
     }
     void Log(const QString& line) override { Err() << line << '\n' << Qt::flush; }
 
     [[nodiscard]] QString ResultOf(int feedId) const {
         const auto result = m_results.find(feedId);
-        return result == m_results.end() ? QStringLiteral("not checked") : result->second;
+        return result == m_results.end() ? QStringLiteral("not checked") : result->second.line;
+    }
+    /// A feed that was not checked, or whose check brought nothing usable, failed too.
+    [[nodiscard]] bool Succeeded(int feedId) const {
+        const auto result = m_results.find(feedId);
+        return result != m_results.end() && result->second.succeeded;
     }
 
 private:
+    struct Result {
+        QString line;
+        bool succeeded = false;
+    };
     static void Progress(const QString& text) {
         if (!text.isEmpty())
             Err() << text << '\n' << Qt::flush;
     }
-    std::map<int, QString> m_results;
+    std::map<int, Result> m_results;
 };
 
 struct CheckArguments {
@@ -75,8 +85,11 @@ RetrievalSettings SettingsFor(const CommandLine& line, const CheckArguments& arg
     RetrievalSettings settings = RetrievalSettingsFrom(program);
     // A terminal plays no sounds.
     settings.playNewItemSound = false;
-    if (arguments.timeoutSeconds)
+    // --timeout bounds a transfer both ways: silence and total length.
+    if (arguments.timeoutSeconds) {
         settings.stallTimeout = std::chrono::seconds(*arguments.timeoutSeconds);
+        settings.totalTimeout = std::chrono::seconds(*arguments.timeoutSeconds);
+    }
     return settings;
 }
 
@@ -110,14 +123,22 @@ int RunChecks(const CommandLine& line, bool all) {
     retrieval.WaitUntilIdle();
     retrieval.Stop();
 
+    bool allSucceeded = unknown.empty();
     for (const int feedId : queued) {
-        const TSQLiteTable feed = db->Query("SELECT title FROM feeds WHERE feed_id=?", {feedId});
-        const QString title = feed.RowCount() > 0 ? DecodeUtf8(feed.TextField(0)) : QString();
+        QString title;
+        try {
+            const TSQLiteTable feed =
+                db->Query("SELECT title FROM feeds WHERE feed_id=?", {feedId});
+            title = feed.RowCount() > 0 ? DecodeUtf8(feed.TextField(0)) : QString();
+        } catch (const std::exception&) {
+            // The result line matters more than the title; a locked file must not hide it.
+        }
         Out() << feedId << '\t' << title << '\t' << observer.ResultOf(feedId) << '\n';
+        allSucceeded = allSucceeded && observer.Succeeded(feedId);
     }
     for (const int feedId : unknown)
         Err() << "nimbrel-cli: no feed " << feedId << '\n';
-    return unknown.empty() ? 0 : kExitFailure;
+    return allSucceeded ? 0 : kExitFailure;
 }
 
 } // namespace

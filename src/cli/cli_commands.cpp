@@ -5,7 +5,9 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -113,6 +115,20 @@ std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path) {
     auto db = std::make_unique<TSQLiteDatabase>(QFileInfo(path).absoluteFilePath().toStdString());
     PrepareDatabase(*db);
     return db;
+}
+
+std::unique_ptr<TSQLiteDatabase> OpenForReading(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    // access(2) rather than permission bits: a read-only mount refuses even the superuser.
+    const bool writable =
+        !file.exists() ||
+        (::access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) == 0 &&
+         ::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK) == 0);
+    if (writable)
+        return OpenPrepared(path);
+    return std::make_unique<TSQLiteDatabase>(file.absoluteFilePath().toStdString(),
+                                             DatabaseAccess::ReadOnly);
 }
 
 int RunInit(const CommandLine& line) {

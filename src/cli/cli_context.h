@@ -25,6 +25,9 @@ QTextStream& Err();
 
 /// Opens and prepares the database exactly as the desktop program's start-up does.
 std::unique_ptr<TSQLiteDatabase> OpenPrepared(const QString& path);
+/// For commands that only read: an existing database on a medium or in a folder that cannot
+/// be written is opened read-only, as it is; anything else as `OpenPrepared` does.
+std::unique_ptr<TSQLiteDatabase> OpenForReading(const QString& path);
 
 /// Thrown for a wrong command line; the message is shown with the usage text.
 struct UsageError {

@@ -253,7 +253,7 @@ int RunAddGroup(const CommandLine& line) {
 int RunListFeeds(const CommandLine& line) {
     if (!line.arguments.isEmpty())
         throw UsageError{QStringLiteral("list-feeds takes no arguments")};
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     TSQLiteTable feeds =
         db->Query("SELECT feed_id, items_total - items_read, items_total, title FROM feeds "
                   "ORDER BY feed_id");
@@ -267,7 +267,7 @@ int RunListItems(const CommandLine& line) {
     if (line.arguments.size() != 1)
         throw UsageError{QStringLiteral("list-items needs one feed id")};
     const int feedId = ParseId(line.arguments[0], "FEED_ID");
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     if (db->Query("SELECT feed_id FROM feeds WHERE feed_id=?", {feedId}).RowCount() == 0) {
         Err() << "nimbrel-cli: no feed " << feedId << '\n';
         return kExitFailure;

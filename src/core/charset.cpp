@@ -182,6 +182,31 @@ std::optional<QByteArray> NormalisedName(QStringView name) {
     return result;
 }
 
+bool IsLatin1Name(const QByteArray& name) {
+    return name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" ||
+           name == "latin1" || name == "latin-1" || name == "l1";
+}
+
+/// ISO-8859-1 as browsers read it: windows-1252, whose bytes 0x80–0x9F are the curly quotes,
+/// dashes and euro sign that documents labelled Latin-1 actually carry. The five bytes
+/// windows-1252 leaves unassigned keep their C1 meaning.
+QByteArray DecodeWindows1252ForLatin1(QByteArrayView bytes) {
+    static constexpr std::array<char16_t, 32> kHighControls = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && byte <= 0x9F)
+            AppendUtf8(out, kHighControls[byte - 0x80]);
+        else
+            AppendUtf8(out, byte);
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray ConvertToUtf8(QByteArrayView bytes, QStringView charsetName) {
@@ -190,6 +215,8 @@ QByteArray ConvertToUtf8(QByteArrayView bytes, QStringView charsetName) {
         return bytes.toByteArray();
     if (*name == "utf-7" || *name == "utf7")
         return DecodeUtf7(bytes);
+    if (IsLatin1Name(*name))
+        return DecodeWindows1252ForLatin1(bytes);
     // Names of windows-1251 that feeds use and iconv does not know.
     const QByteArray iconvName = (*name == "cp-1251" || *name == "x-cp1251") ? "cp1251" : *name;
     iconv_t opened = iconv_open("UTF-8", iconvName.constData());

@@ -23,7 +23,7 @@ struct SettingDescriptor {
 };
 
 // The value names are fixed: they are what earlier versions wrote, so they must not change.
-constexpr std::array<SettingDescriptor, 24> kSettingDescriptors{{
+constexpr std::array<SettingDescriptor, 25> kSettingDescriptors{{
     {1, "DF30C27C7F534D8B2C5D2DF7AC25D96E", &ProgramSettings::databasePath},
     {2, "D7426DA33C8E1E1649772A9F46FC14F5", &ProgramSettings::interfaceLanguage},
     {3, "64EB73A816D05E75620138F814A3ED9D", &ProgramSettings::helpLanguage},
@@ -48,6 +48,8 @@ constexpr std::array<SettingDescriptor, 24> kSettingDescriptors{{
     {22, "39BB80F18C181E5C3404D50254261F3C", &ProgramSettings::browserImages},
     {23, "E990312094C94849B964CFA7ABF903C3", &ProgramSettings::browserSounds},
     {24, "DDD930CB441D199D68F6BC9F21943680", &ProgramSettings::browserVideos},
+    // Later values have readable names.
+    {25, "TransferTimeLimitSeconds", &ProgramSettings::transferTimeLimitSeconds},
 }};
 
 struct LaterSetting {

@@ -33,6 +33,7 @@ struct ProgramSettings {
     bool browserImages = true;         // 22
     bool browserSounds = true;         // 23
     bool browserVideos = true;         // 24
+    int transferTimeLimitSeconds = 60; // 25: longest feed transfer; 0 or less means 60
 
     // Settings of later versions, kept under readable names after the fixed ones. A missing
     // value takes its default without being written; the exit writes it like the others.

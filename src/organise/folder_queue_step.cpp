@@ -34,6 +34,9 @@ void Discard(TSQLiteDatabase& db, RetrievalObserver& observer, int itemId, const
 } // namespace
 
 FolderStepResult ProcessNextQueuedItem(TSQLiteDatabase& db, RetrievalObserver& observer) {
+    // The whole step holds the file's write lock: another process filing the same queue can
+    // neither copy the same item between this test and this insert nor take the same head.
+    TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
     const TSQLiteTable head =
         db.Query("SELECT item_id FROM foldersaddqueue ORDER BY item_id LIMIT 1");
     if (head.RowCount() == 0)
@@ -49,6 +52,7 @@ FolderStepResult ProcessNextQueuedItem(TSQLiteDatabase& db, RetrievalObserver& o
                  {itemId});
     if (item.RowCount() == 0) {
         Discard(db, observer, itemId, "its item no longer exists");
+        transaction.commit();
         observer.FolderStatusChanged({});
         return FolderStepResult::Discarded;
     }
@@ -57,12 +61,14 @@ FolderStepResult ProcessNextQueuedItem(TSQLiteDatabase& db, RetrievalObserver& o
         db.Query("SELECT xml_url, title, description, link FROM feeds WHERE feed_id=?", {feedId});
     if (feed.RowCount() == 0) {
         Discard(db, observer, itemId, "its feed no longer exists");
+        transaction.commit();
         observer.FolderStatusChanged({});
         return FolderStepResult::Discarded;
     }
 
     const RuleTarget target{DecodeUtf8(item.TextField(2)), DecodeUtf8(item.TextField(5)),
                             DecodeUtf8(item.TextField(4))};
+    std::vector<int> filedInto;
     for (const FolderRule& rule : ReadRules(db)) {
         if (!RuleMatches(rule, target))
             continue;
@@ -70,7 +76,6 @@ FolderStepResult ProcessNextQueuedItem(TSQLiteDatabase& db, RetrievalObserver& o
                      {itemId, rule.folderId})
                 .RowCount() > 0)
             continue;
-        TransactionGuard transaction(db);
         db.Execute("INSERT INTO foldersitems (folder_id, item_id,feed_id,feed_title,feed_xml_url,"
                    "feed_description,feed_link,timestamp,title,link,description,author,category,"
                    "comments,source_text,source_url,item_color,read) VALUES (?, ?, ?, ?, ?, ?, "
@@ -81,11 +86,13 @@ FolderStepResult ProcessNextQueuedItem(TSQLiteDatabase& db, RetrievalObserver& o
                     item.TextField(7), item.TextField(8), item.TextField(9)});
         db.Execute("UPDATE folders SET items_total=1+items_total WHERE folder_id=?",
                    {rule.folderId});
-        transaction.commit();
-        observer.FolderItemAdded(rule.folderId);
+        filedInto.push_back(rule.folderId);
     }
 
     db.Execute("DELETE FROM foldersaddqueue WHERE item_id=?", {itemId});
+    transaction.commit();
+    for (const int folderId : filedInto)
+        observer.FolderItemAdded(folderId);
     observer.FolderStatusChanged({});
     return FolderStepResult::Processed;
 }

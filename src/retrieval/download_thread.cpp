@@ -91,6 +91,7 @@ void TDownloadXMLThread::HandleHead(int feedId) {
                 m_context.observer.DownloadFailed(feedId, *refused);
                 return std::nullopt;
             }
+            fetch.totalTimeout = settings.totalTimeout;
             m_context.observer.DownloadStatusChanged(
                 translate("LNG_DownloadXMLThread_Downloading")
                     .arg(QString::number(m_context.downloadQueue.Size()),
@@ -107,8 +108,17 @@ void TDownloadXMLThread::HandleHead(int feedId) {
 
     CallOnMainThread([&] {
         if (result.ok) {
-            m_context.db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?",
-                                 {result.body, feedId});
+            try {
+                m_context.db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?",
+                                     {result.body, feedId});
+            } catch (const std::exception& failure) {
+                m_context.downloadQueue.RemoveHeadIf(feedId);
+                m_context.observer.DownloadStatusChanged({});
+                m_context.observer.DownloadFailed(
+                    feedId, QStringLiteral("storing the document: ") +
+                                QString::fromStdString(StoreFailureReason(failure)));
+                return;
+            }
             m_context.downloadQueue.RemoveHeadIf(feedId);
             if (m_context.parseQueue.AppendIfAbsent(feedId) && m_parser != nullptr)
                 m_parser->Wake();

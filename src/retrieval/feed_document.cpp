@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -18,6 +19,8 @@ namespace {
 // Charset
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf32LeBom{"\xFF\xFE\0\0", 4};
+constexpr std::string_view kUtf32BeBom{"\0\0\xFE\xFF", 4};
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
@@ -29,13 +32,34 @@ struct ByteOrderMark {
 };
 
 std::optional<ByteOrderMark> FindByteOrderMark(std::string_view document) {
+    // The UTF-32 little-endian mark begins with the UTF-16 one, so it is tried first.
     for (const ByteOrderMark& mark :
-         {ByteOrderMark{kUtf8Bom, "utf-8"}, ByteOrderMark{kUtf16LeBom, "utf-16le"},
+         {ByteOrderMark{kUtf8Bom, "utf-8"}, ByteOrderMark{kUtf32LeBom, "utf-32le"},
+          ByteOrderMark{kUtf32BeBom, "utf-32be"}, ByteOrderMark{kUtf16LeBom, "utf-16le"},
           ByteOrderMark{kUtf16BeBom, "utf-16be"}}) {
         if (document.starts_with(mark.bytes))
             return mark;
     }
     return std::nullopt;
+}
+
+/// A UTF-16 or UTF-32 document without a byte-order mark, by the first four bytes as XML's
+/// own detection reads them: the "<" that must open the document, with its zero bytes.
+const char* UnmarkedWideCharset(std::string_view document) {
+    if (document.size() < 4)
+        return nullptr;
+    const auto b = [&](std::size_t i) {
+        return static_cast<unsigned char>(document[i]);
+    };
+    if (b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) == '<')
+        return "utf-32be";
+    if (b(0) == '<' && b(1) == 0 && b(2) == 0 && b(3) == 0)
+        return "utf-32le";
+    if (b(0) == 0 && b(1) == '<' && b(2) == 0 && b(3) != 0)
+        return "utf-16be";
+    if (b(0) == '<' && b(1) == 0 && b(2) != 0 && b(3) == 0)
+        return "utf-16le";
+    return nullptr;
 }
 
 std::string_view AfterLast(std::string_view text, std::string_view key) {
@@ -475,43 +499,57 @@ ChannelFields ReadRssChannel(pugi::xml_node channel) {
     return c;
 }
 
+bool IsWebAddress(std::string_view text) {
+    const auto startsWith = [&](std::string_view scheme) {
+        return text.size() > scheme.size() &&
+               IsAsciiCaseInsensitiveEqual(text.substr(0, scheme.size()), scheme);
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
 ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* dateName) {
     ItemFields i;
     i.title = PlainText(item.child("title"));
-    i.link = PlainText(item.child("link"));
-    i.description = HtmlText(item.child("description"));
-    i.author = PlainText(item.child(authorName));
+    // Where the element read first is absent, real feeds carry the field in a common
+    // extension; the element read first always wins when it is there, so nothing stored
+    // before reads differently now.
+    if (const pugi::xml_node link = item.child("link")) {
+        i.link = PlainText(link);
+    } else if (const pugi::xml_node guid = item.child("guid")) {
+        const std::string address = Trimmed(PlainText(guid));
+        if (IsWebAddress(address) && Trimmed(AttributeText(guid, "isPermaLink")) != "false")
+            i.link = address;
+    }
+    if (const pugi::xml_node description = item.child("description"))
+        i.description = HtmlText(description);
+    else if (const pugi::xml_node encoded = item.child("content:encoded"))
+        i.description = HtmlText(encoded);
+    else if (const pugi::xml_node body = item.child("xhtml:body"))
+        i.description = InnerMarkup(body);
+    if (const pugi::xml_node author = item.child(authorName))
+        i.author = PlainText(author);
+    else
+        i.author = PlainText(item.child("dc:creator"));
     i.category = PlainText(item.child("category"));
     i.comments = PlainText(item.child("comments"));
     if (const pugi::xml_node date = item.child(dateName))
         i.timestamp = TimestampOf(PlainText(date));
+    else if (const pugi::xml_node dcDate = item.child("dc:date"))
+        i.timestamp = TimestampOf(PlainText(dcDate));
     const pugi::xml_node source = item.child("source");
     i.sourceText = PlainText(source);
     i.sourceUrl = AttributeText(source, "url");
     return i;
 }
 
-ParsedFeed ReadRss(pugi::xml_node root) {
-    const pugi::xml_node channel = root.child("channel");
-    if (!channel)
-        return {};
-    ParsedFeed feed{FeedFormat::Rss, ReadRssChannel(channel), {}};
-    TrimAll(feed.channel);
-    for (const pugi::xml_node item : channel.children("item")) {
-        feed.items.push_back(ReadRssItem(item, "author", "pubDate"));
-        TrimAll(feed.items.back());
-    }
-    return feed;
+ItemFields ReadRssFormatItem(pugi::xml_node item) {
+    ItemFields i = ReadRssItem(item, "author", "pubDate");
+    TrimAll(i);
+    return i;
 }
 
-ParsedFeed ReadRdf(pugi::xml_node root) {
-    const pugi::xml_node channel = root.child("channel");
-    if (!channel)
-        return {};
-    ParsedFeed feed{FeedFormat::Rdf, ReadRssChannel(channel), {}};
-    for (const pugi::xml_node item : root.children("item"))
-        feed.items.push_back(ReadRssItem(item, "dc:creator", "dc:date"));
-    return feed;
+ItemFields ReadRdfItem(pugi::xml_node item) {
+    return ReadRssItem(item, "dc:creator", "dc:date");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -575,9 +613,59 @@ std::string AtomLink(const AtomNames& names, pugi::xml_node parent, std::string_
     return {};
 }
 
+std::string DecodeBase64(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            value = 62;
+        else if (c == '/' || c == '_')
+            value = 63;
+        if (value < 0)
+            continue; // line breaks, blanks and padding
+        bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFFF;
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            out += static_cast<char>((bits >> bitCount) & 0xFF);
+        }
+    }
+    return out;
+}
+
+/// Atom 0.3's mode="base64", and Atom 1.0 content of a media type that is neither text nor
+/// XML, which Atom carries base64-encoded.
+bool IsBase64Content(pugi::xml_node element) {
+    if (Trimmed(AttributeText(element, "mode")) == "base64")
+        return true;
+    std::string type = Trimmed(AttributeText(element, "type"));
+    std::ranges::transform(type, type.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    if (type == "base64")
+        return true;
+    const std::string_view media = BeforeFirst(type, ';');
+    if (media.find('/') == std::string_view::npos)
+        return false; // text, html, xhtml
+    return !media.starts_with("text/") && !media.ends_with("/xml") && !media.ends_with("+xml");
+}
+
 /// Text of an Atom text construct or content element that may hold HTML. Inline XHTML is
-/// wrapped in one div that is not part of the content.
+/// wrapped in one div that is not part of the content; base64 content is decoded, and kept
+/// only when it decodes to text.
 std::string AtomHtml(pugi::xml_node element) {
+    if (element && IsBase64Content(element)) {
+        std::string decoded = DecodeBase64(PlainText(element));
+        return ValidUtf8Length(decoded) == decoded.size() ? decoded : std::string();
+    }
     if (Trimmed(AttributeText(element, "type")) == "xhtml") {
         pugi::xml_node only;
         int elements = 0;
@@ -607,9 +695,8 @@ std::string AtomTimestamp(const AtomNames& names, pugi::xml_node entry) {
     return {};
 }
 
-ParsedFeed ReadAtom(pugi::xml_node root, const AtomNames& names) {
-    ParsedFeed feed{FeedFormat::Atom, {}, {}};
-    ChannelFields& c = feed.channel;
+ChannelFields ReadAtomChannel(pugi::xml_node root, const AtomNames& names) {
+    ChannelFields c;
     c.title = PlainText(names.Child(root, "title"));
     c.link = AtomLink(names, root, "alternate");
     c.description = AtomHtml(names.FirstFilled(root, {"subtitle", "tagline"}, &AtomHtml));
@@ -617,29 +704,192 @@ ParsedFeed ReadAtom(pugi::xml_node root, const AtomNames& names) {
     c.generator = PlainText(names.Child(root, "generator"));
     c.language = AttributeText(root, "xml:lang");
     TrimAll(c);
+    return c;
+}
 
-    // An entry without its own author has the feed's.
-    const std::string feedAuthor = PlainText(names.Child(names.Child(root, "author"), "name"));
-    const std::string entryName = names.Name("entry");
-    for (const pugi::xml_node entry : root.children(entryName.c_str())) {
-        ItemFields i;
-        i.title = PlainText(names.Child(entry, "title"));
-        i.link = AtomLink(names, entry, "alternate");
-        i.description = AtomHtml(names.FirstFilled(entry, {"summary", "content"}, &AtomHtml));
-        i.author = PlainText(names.Child(names.Child(entry, "author"), "name"));
-        if (Trimmed(i.author).empty())
-            i.author = feedAuthor;
-        i.category = AttributeText(names.Child(entry, "category"), "term");
-        i.timestamp = AtomTimestamp(names, entry);
-        const pugi::xml_node source = names.Child(entry, "source");
-        i.sourceText = PlainText(names.Child(source, "title"));
-        i.sourceUrl = AtomLink(names, source, "self");
-        if (Trimmed(i.sourceUrl).empty())
-            i.sourceUrl = AtomLink(names, source, "alternate");
-        TrimAll(i);
-        feed.items.push_back(std::move(i));
+/// `feedAuthor`: the feed's own author, which an entry without one has.
+ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
+                         const std::string& feedAuthor) {
+    ItemFields i;
+    i.title = PlainText(names.Child(entry, "title"));
+    i.link = AtomLink(names, entry, "alternate");
+    if (Trimmed(i.link).empty()) {
+        // An entry whose id is a web address is usually found there.
+        const std::string id = Trimmed(PlainText(names.Child(entry, "id")));
+        if (IsWebAddress(id))
+            i.link = id;
     }
-    return feed;
+    i.description = AtomHtml(names.FirstFilled(entry, {"summary", "content"}, &AtomHtml));
+    i.author = PlainText(names.Child(names.Child(entry, "author"), "name"));
+    if (Trimmed(i.author).empty())
+        i.author = feedAuthor;
+    i.category = AttributeText(names.Child(entry, "category"), "term");
+    i.timestamp = AtomTimestamp(names, entry);
+    const pugi::xml_node source = names.Child(entry, "source");
+    i.sourceText = PlainText(names.Child(source, "title"));
+    i.sourceUrl = AtomLink(names, source, "self");
+    if (Trimmed(i.sourceUrl).empty())
+        i.sourceUrl = AtomLink(names, source, "alternate");
+    TrimAll(i);
+    return i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading a document item by item
+//
+// A tree of the whole document costs some sixty bytes per element, and a feed of two million
+// tiny items would need more memory than any feed is worth. So the document is walked tag by
+// tag; each item element is parsed on its own, and the rest (the "skeleton": root, channel,
+// everything but the items) is parsed as a small document of its own. The walk checks that
+// the tags nest and pugixml checks every piece, so a document is usable exactly when it is
+// well-formed, as before.
+
+constexpr unsigned kParseOptions =
+    pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata;
+
+bool IsNameEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
+}
+
+/// The byte ranges of a document's item elements, by a walk over its tags: comments, CDATA
+/// sections, processing instructions and declarations are skipped; quoted attribute values
+/// may hold ">". Which elements are items follows the readers: for "rss", the "item"
+/// children of the first "channel"; for "rdf:RDF", the root's "item" children; for an Atom
+/// root "feed" or "x:feed", its "entry" (or "x:entry") children.
+class ItemWalk {
+public:
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+    };
+
+    /// Calls `onItem(range)` for each item in document order. False when the tags do not
+    /// nest, the document ends inside markup, or `onItem` returned false.
+    template <typename OnItem> static bool Run(std::string_view doc, OnItem&& onItem) {
+        std::vector<std::string_view> open;
+        std::string_view root;
+        std::string entryName;
+        int channels = 0;
+        bool inFirstChannel = false;
+        std::size_t itemDepth = 0; // open.size() inside the item being walked; 0: none
+        std::size_t itemBegin = 0;
+        std::size_t pos = 0;
+        for (;;) {
+            const std::size_t lt = doc.find('<', pos);
+            if (lt == std::string_view::npos)
+                break;
+            const std::string_view rest = doc.substr(lt);
+            if (rest.starts_with("<!--")) {
+                pos = SkipPast(doc, "-->", lt + 4);
+            } else if (rest.starts_with("<![CDATA[")) {
+                pos = SkipPast(doc, "]]>", lt + 9);
+            } else if (rest.starts_with("<?")) {
+                pos = SkipPast(doc, "?>", lt + 2);
+            } else if (rest.starts_with("<!")) {
+                pos = SkipDeclaration(doc, lt + 2);
+            } else if (rest.starts_with("</")) {
+                const std::string_view name = NameAt(doc, lt + 2);
+                const std::size_t gt = doc.find('>', lt + 2);
+                if (gt == std::string_view::npos || open.empty() || open.back() != name)
+                    return false;
+                open.pop_back();
+                if (open.size() == 1 && name == "channel")
+                    inFirstChannel = false;
+                if (itemDepth != 0 && open.size() + 1 == itemDepth) {
+                    itemDepth = 0;
+                    if (!onItem(Range{itemBegin, gt + 1}))
+                        return false;
+                }
+                pos = gt + 1;
+            } else {
+                const std::string_view name = NameAt(doc, lt + 1);
+                if (name.empty())
+                    return false;
+                std::size_t i = lt + 1 + name.size();
+                while (i < doc.size() && doc[i] != '>') {
+                    if (doc[i] == '"' || doc[i] == '\'') {
+                        const std::size_t close = doc.find(doc[i], i + 1);
+                        if (close == std::string_view::npos)
+                            return false;
+                        i = close;
+                    }
+                    ++i;
+                }
+                if (i >= doc.size())
+                    return false;
+                const bool empty = doc[i - 1] == '/';
+                const std::size_t depth = open.size();
+                if (depth == 0 && root.empty()) {
+                    root = name;
+                    if (name == "feed" || name.ends_with(":feed"))
+                        entryName = std::string(name.substr(0, name.size() - 4)) + "entry";
+                }
+                bool item = false;
+                if (itemDepth == 0) {
+                    if (root == "rss")
+                        item = depth == 2 && inFirstChannel && name == "item";
+                    else if (root == "rdf:RDF")
+                        item = depth == 1 && name == "item";
+                    else if (!entryName.empty())
+                        item = depth == 1 && name == entryName;
+                }
+                if (depth == 1 && root == "rss" && name == "channel")
+                    inFirstChannel = ++channels == 1 && !empty;
+                if (item && empty) {
+                    if (!onItem(Range{lt, i + 1}))
+                        return false;
+                } else if (item) {
+                    itemDepth = depth + 1;
+                    itemBegin = lt;
+                }
+                if (!empty)
+                    open.push_back(name);
+                pos = i + 1;
+            }
+            if (pos == std::string_view::npos)
+                return false;
+        }
+        return open.empty();
+    }
+
+private:
+    static std::size_t SkipPast(std::string_view doc, std::string_view end, std::size_t from) {
+        const std::size_t found = doc.find(end, from);
+        return found == std::string_view::npos ? found : found + end.size();
+    }
+
+    static std::string_view NameAt(std::string_view doc, std::size_t from) {
+        std::size_t end = from;
+        while (end < doc.size() && !IsNameEnd(doc[end]))
+            ++end;
+        return doc.substr(from, end - from);
+    }
+
+    /// Past the ">" that ends a "<!DOCTYPE ...>" or similar declaration, its internal subset
+    /// in brackets and quoted texts included; npos when there is none.
+    static std::size_t SkipDeclaration(std::string_view doc, std::size_t from) {
+        int brackets = 0;
+        for (std::size_t i = from; i < doc.size(); ++i) {
+            const char c = doc[i];
+            if (c == '"' || c == '\'') {
+                i = doc.find(c, i + 1);
+                if (i == std::string_view::npos)
+                    return i;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+};
+
+bool ParsesAlone(pugi::xml_document& xml, std::string_view text) {
+    return static_cast<bool>(
+        xml.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8));
 }
 
 } // namespace
@@ -647,6 +897,8 @@ ParsedFeed ReadAtom(pugi::xml_node root, const AtomNames& names) {
 std::string DetectDocumentCharset(std::string_view document) {
     if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(document))
         return mark->charset;
+    if (const char* wide = UnmarkedWideCharset(document))
+        return wide;
     // Only the declaration is read: an item quoting another document's declaration must not
     // decide how this one is decoded.
     const std::size_t declarationEnd = document.find('>');
@@ -667,20 +919,119 @@ std::string DetectDocumentCharset(std::string_view document) {
     return std::string(name);
 }
 
-std::string DecodeFeedDocument(std::string_view document) {
-    const std::string charset = DetectDocumentCharset(document);
-    if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(document))
-        document.remove_prefix(mark->bytes.size());
-    std::string text;
-    if (IsAsciiCaseInsensitiveEqual(charset, "utf-8")) {
-        text.assign(document);
-    } else {
-        text = ConvertToUtf8(
-                   QByteArrayView(document.data(), static_cast<qsizetype>(document.size())),
-                   QString::fromLatin1(charset.data(), static_cast<qsizetype>(charset.size())))
-                   .toStdString();
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+/// Charsets in which ASCII bytes stand for themselves: a document of ASCII bytes needs no
+/// conversion in any of them.
+bool KeepsAscii(std::string_view charset) {
+    for (const std::string_view wide : {"utf-16", "utf-32", "utf-7", "utf16", "utf32", "utf7"}) {
+        if (charset.size() >= wide.size() &&
+            IsAsciiCaseInsensitiveEqual(charset.substr(0, wide.size()), wide))
+            return false;
     }
-    return RepairUtf8(std::move(text));
+    return true;
+}
+
+} // namespace
+
+void DecodeFeedDocumentInPlace(std::string& document) {
+    const std::string charset = DetectDocumentCharset(document);
+    std::string_view bytes = document;
+    if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(bytes))
+        bytes.remove_prefix(mark->bytes.size());
+    if (IsAsciiCaseInsensitiveEqual(charset, "utf-8") || (KeepsAscii(charset) && IsAscii(bytes))) {
+        // No conversion: a large document is not copied.
+        document.erase(0, document.size() - bytes.size());
+    } else {
+        document = ConvertToUtf8(
+                       QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                       QString::fromLatin1(charset.data(), static_cast<qsizetype>(charset.size())))
+                       .toStdString();
+    }
+    document = RepairUtf8(std::move(document));
+}
+
+std::string DecodeFeedDocument(std::string_view document) {
+    std::string text(document);
+    DecodeFeedDocumentInPlace(text);
+    return text;
+}
+
+FeedFormat ReadFeedDocument(
+    std::string_view utf8Document, std::size_t batchSize,
+    const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
+    const std::function<bool(std::vector<ItemFields>&)>& onItems) {
+    // First walk: every item must parse on its own, and the rest is gathered as the skeleton.
+    std::string skeleton;
+    std::size_t skeletonEnd = 0;
+    std::size_t itemCount = 0;
+    pugi::xml_document piece;
+    const bool wellFormed = ItemWalk::Run(utf8Document, [&](const ItemWalk::Range& range) {
+        skeleton.append(utf8Document.substr(skeletonEnd, range.begin - skeletonEnd));
+        skeletonEnd = range.end;
+        ++itemCount;
+        return ParsesAlone(piece, utf8Document.substr(range.begin, range.end - range.begin));
+    });
+    if (!wellFormed)
+        return FeedFormat::NotUsable;
+    skeleton.append(utf8Document.substr(skeletonEnd));
+
+    // The declared encoding is not acted on: the text is UTF-8 by now whatever it says.
+    pugi::xml_document xml;
+    if (!ParsesAlone(xml, skeleton))
+        return FeedFormat::NotUsable;
+    const pugi::xml_node root = xml.document_element();
+    const std::string_view rootName = root.name();
+    FeedFormat format = FeedFormat::NotUsable;
+    ChannelFields channel;
+    std::optional<AtomNames> atomNames;
+    std::string feedAuthor;
+    if (rootName == "rss" || rootName == "rdf:RDF") {
+        const pugi::xml_node channelNode = root.child("channel");
+        if (!channelNode)
+            return FeedFormat::NotUsable;
+        format = rootName == "rss" ? FeedFormat::Rss : FeedFormat::Rdf;
+        channel = ReadRssChannel(channelNode);
+        if (format == FeedFormat::Rss)
+            TrimAll(channel);
+    } else if ((atomNames = AtomNames::ForRoot(root))) {
+        format = FeedFormat::Atom;
+        channel = ReadAtomChannel(root, *atomNames);
+        // An entry without its own author has the feed's.
+        feedAuthor = PlainText(atomNames->Child(atomNames->Child(root, "author"), "name"));
+    } else {
+        return FeedFormat::NotUsable;
+    }
+    onChannel(format, channel, itemCount);
+
+    // Second walk: the items, a batch at a time.
+    const std::size_t batchLimit = std::max<std::size_t>(batchSize, 1);
+    std::vector<ItemFields> batch;
+    batch.reserve(std::min(batchLimit, itemCount));
+    bool stopped = false;
+    ItemWalk::Run(utf8Document, [&](const ItemWalk::Range& range) {
+        if (!ParsesAlone(piece, utf8Document.substr(range.begin, range.end - range.begin)))
+            return false; // the first walk parsed it already
+        const pugi::xml_node element = piece.document_element();
+        if (format == FeedFormat::Rss)
+            batch.push_back(ReadRssFormatItem(element));
+        else if (format == FeedFormat::Rdf)
+            batch.push_back(ReadRdfItem(element));
+        else
+            batch.push_back(ReadAtomEntry(element, *atomNames, feedAuthor));
+        if (batch.size() < batchLimit)
+            return true;
+        stopped = !onItems(batch);
+        batch.clear();
+        return !stopped;
+    });
+    if (!stopped && !batch.empty())
+        onItems(batch);
+    return format;
 }
 
 bool LoadXmlDocument(pugi::xml_document& xml, std::string_view utf8Document, std::string* error) {
@@ -705,16 +1056,16 @@ std::string DecodeXmlReferences(std::string_view raw) {
 }
 
 ParsedFeed ParseFeedDocument(std::string_view utf8Document) {
-    pugi::xml_document xml;
-    if (!LoadXmlDocument(xml, utf8Document))
-        return {};
-    const pugi::xml_node root = xml.document_element();
-    const std::string_view rootName = root.name();
-    if (rootName == "rss")
-        return ReadRss(root);
-    if (rootName == "rdf:RDF")
-        return ReadRdf(root);
-    if (const std::optional<AtomNames> names = AtomNames::ForRoot(root))
-        return ReadAtom(root, *names);
-    return {};
+    ParsedFeed feed;
+    feed.format = ReadFeedDocument(
+        utf8Document, 1024,
+        [&](FeedFormat, const ChannelFields& channel, std::size_t itemCount) {
+            feed.channel = channel;
+            feed.items.reserve(itemCount);
+        },
+        [&](std::vector<ItemFields>& batch) {
+            std::ranges::move(batch, std::back_inserter(feed.items));
+            return true;
+        });
+    return feed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,9 @@ struct ParsedFeed {
 /// `'` (so a double-quoted version followed by a single-quoted encoding gives "<?xml version=",
 /// a name that selects no conversion). Otherwise "iso-8859-1", or "utf-8" when the whole
 /// document is well-formed UTF-8 with at least one non-ASCII character. A byte-order mark
-/// overrides the declaration: "utf-8", "utf-16le" or "utf-16be".
+/// overrides the declaration: "utf-8", "utf-32le", "utf-32be", "utf-16le" or "utf-16be"; so
+/// do the first four bytes of a UTF-16 or UTF-32 document without one (a "<" with its zero
+/// bytes), as XML's own detection reads them.
 [[nodiscard]] std::string DetectDocumentCharset(std::string_view document);
 
 /// The document as UTF-8: converted from the charset DetectDocumentCharset names (by
@@ -49,6 +53,19 @@ struct ParsedFeed {
 /// leave the bytes as they are, except that byte sequences that are not UTF-8 become U+FFFD:
 /// the result is always valid UTF-8, so stored texts always decode.
 [[nodiscard]] std::string DecodeFeedDocument(std::string_view document);
+/// The same, replacing `document`; a document that needs no conversion is not copied.
+void DecodeFeedDocumentInPlace(std::string& document);
+
+/// Reads a document as `ParseFeedDocument` does, without ever holding all of it: memory is
+/// bounded by one batch and the document's text, whatever the number of items. `onChannel`
+/// gets the format, the channel and the number of items before any item; `onItems` then gets
+/// the items in document order, at most `batchSize` at a time, and returns false to stop.
+/// Returns the format; for NotUsable neither callback is called. Exceptions of the callbacks
+/// leave through this call.
+FeedFormat ReadFeedDocument(
+    std::string_view utf8Document, std::size_t batchSize,
+    const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
+    const std::function<bool(std::vector<ItemFields>&)>& onItems);
 
 /// Reads an RSS ("rss"), RDF ("rdf:RDF") or Atom 1.0 / 0.3 ("feed") document that is already
 /// UTF-8. Element names match exactly as written, prefix included. No DTD is processed and no

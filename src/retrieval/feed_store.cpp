@@ -3,6 +3,12 @@
 #include "store/sqlite_database.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <string_view>
 
 void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel) {
     if (!channel.title.empty()) {
@@ -67,41 +73,101 @@ std::string RemovedItemKey(std::string_view duplicateKey) {
         .toStdString();
 }
 
-ComparisonSet ComparisonSet::Load(TSQLiteDatabase& db, int feedId) {
-    ComparisonSet set;
-    TSQLiteTable rows = db.Query("SELECT timestamp, title, description FROM items WHERE "
-                                 "feed_id=? ORDER BY item_id DESC LIMIT 512",
-                                 {feedId});
-    for (; !rows.AtEnd(); rows.Next()) {
-        if (rows.IsNull(1) || rows.IsNull(2))
-            continue;
-        set.m_undated.insert(UndatedKey(rows.TextField(1), rows.TextField(2)));
-        if (!rows.IsNull(0))
-            set.m_dated.insert(DatedKey(rows.TextField(0), rows.TextField(1), rows.TextField(2)));
-    }
-    if (db.HasTable("removeditems")) {
-        TSQLiteTable removed =
-            db.Query("SELECT item_key FROM removeditems WHERE feed_id=?", {feedId});
-        for (; !removed.AtEnd(); removed.Next())
-            set.m_removed.insert(removed.TextField(0));
-    }
-    return set;
+ComparisonSet::ComparisonSet(int feedId, std::size_t documentItems)
+    : m_feedId(feedId), m_window(std::max(kMinimumWindow, documentItems)) {}
+
+void ComparisonSet::Add(std::int64_t itemId, const TSQLiteRow& row) {
+    if (row.IsNull(2) || row.IsNull(3))
+        return;
+    const std::hash<std::string_view> hash;
+    m_undated.push_back({hash(UndatedKey(row.TextView(2), row.TextView(3))), itemId});
+    if (!row.IsNull(1))
+        m_dated.push_back(
+            {hash(DatedKey(row.TextView(1), row.TextView(2), row.TextView(3))), itemId});
 }
 
-bool ComparisonSet::Contains(const ItemFields& item) const {
-    const std::string key = item.timestamp.empty()
-                                ? UndatedKey(item.title, item.description)
-                                : DatedKey(item.timestamp, item.title, item.description);
-    const auto& stored = item.timestamp.empty() ? m_undated : m_dated;
-    return stored.contains(key) || (!m_removed.empty() && m_removed.contains(RemovedItemKey(key)));
+void ComparisonSet::Refresh(TSQLiteDatabase& db) {
+    const std::size_t datedBefore = m_dated.size();
+    const std::size_t undatedBefore = m_undated.size();
+    const auto take = [this](const TSQLiteRow& row) {
+        const std::int64_t itemId = row.IntegerField(0);
+        m_newestSeen = std::max(m_newestSeen, itemId);
+        if (!StoredHere(itemId))
+            Add(itemId, row);
+    };
+    if (!m_loaded) {
+        db.ForEachRow("SELECT item_id, timestamp, title, description FROM items WHERE "
+                      "feed_id=? ORDER BY item_id DESC LIMIT ?",
+                      {m_feedId, static_cast<long long>(m_window)}, take);
+        m_loaded = true;
+        if (db.HasTable("removeditems"))
+            db.ForEachRow("SELECT item_key FROM removeditems WHERE feed_id=?", {m_feedId},
+                          [this](const TSQLiteRow& row) {
+                              m_removed.insert(std::string(row.TextView(0)));
+                          });
+    } else {
+        db.ForEachRow("SELECT item_id, timestamp, title, description FROM items WHERE "
+                      "feed_id=? AND item_id>? ORDER BY item_id",
+                      {m_feedId, static_cast<long long>(m_newestSeen)}, take);
+    }
+    for (auto [entries, before] : {std::pair{&m_dated, datedBefore}, {&m_undated, undatedBefore}}) {
+        const auto middle = entries->begin() + static_cast<std::ptrdiff_t>(before);
+        std::sort(middle, entries->end());
+        std::inplace_merge(entries->begin(), middle, entries->end());
+    }
 }
 
-int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,
-                   const ComparisonSet& compared, std::span<const ItemFields> items) {
+bool ComparisonSet::Confirms(TSQLiteDatabase& db, std::int64_t itemId, const ItemFields& item,
+                             bool dated) const {
+    bool same = false;
+    db.ForEachRow("SELECT timestamp, title, description FROM items WHERE item_id=?", {itemId},
+                  [&](const TSQLiteRow& row) {
+                      if (row.IsNull(1) || row.IsNull(2) || (dated && row.IsNull(0)))
+                          return;
+                      same = row.TextView(1) == item.title && row.TextView(2) == item.description &&
+                             (!dated || row.TextView(0) == item.timestamp);
+                  });
+    return same;
+}
+
+bool ComparisonSet::Contains(TSQLiteDatabase& db, const ItemFields& item) const {
+    const bool dated = !item.timestamp.empty();
+    const std::string key = dated ? DatedKey(item.timestamp, item.title, item.description)
+                                  : UndatedKey(item.title, item.description);
+    // An item retention removed is remembered as stored, so it does not come back.
+    if (!m_removed.empty() && m_removed.contains(RemovedItemKey(key)))
+        return true;
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    const std::vector<Entry>& entries = dated ? m_dated : m_undated;
+    const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{hash, INT64_MIN});
+    for (auto it = first; it != entries.end() && it->hash == hash; ++it) {
+        if (Confirms(db, it->itemId, item, dated))
+            return true;
+    }
+    return false;
+}
+
+void ComparisonSet::NoteStored(std::int64_t itemId) {
+    if (!m_stored.empty() && m_stored.back().second + 1 == itemId) {
+        m_stored.back().second = itemId;
+        return;
+    }
+    const auto at = std::upper_bound(m_stored.begin(), m_stored.end(), std::pair{itemId, itemId});
+    m_stored.insert(at, {itemId, itemId});
+}
+
+bool ComparisonSet::StoredHere(std::int64_t itemId) const {
+    auto after = std::upper_bound(m_stored.begin(), m_stored.end(), std::pair{itemId, INT64_MAX});
+    return after != m_stored.begin() && std::prev(after)->second >= itemId;
+}
+
+int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
+                   std::span<const ItemFields> items) {
     int stored = 0;
-    TransactionGuard transaction(db);
+    TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
+    compared.Refresh(db);
     for (const ItemFields& item : items) {
-        if (compared.Contains(item))
+        if (compared.Contains(db, item))
             continue;
         const std::string& timestamp = item.timestamp.empty() ? context.now : item.timestamp;
         db.Execute("INSERT INTO items (feed_id, timestamp, title, link, description, author, "
@@ -110,6 +176,7 @@ int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,
                    {context.feedId, timestamp, item.title, item.link, item.description, item.author,
                     item.category, item.comments, item.sourceText, item.sourceUrl});
         const std::int64_t itemId = db.LastInsertId();
+        compared.NoteStored(itemId);
         db.Execute("INSERT INTO foldersaddqueue (item_id) VALUES (?)", {itemId});
         if (context.downloadPage && !item.link.empty())
             db.Execute("INSERT INTO downloadpagequeue (item_id, page_url) VALUES (?, ?)",

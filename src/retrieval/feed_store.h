@@ -2,10 +2,12 @@
 
 #include "retrieval/feed_document.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TSQLiteDatabase;
@@ -17,21 +19,52 @@ class TSQLiteRow;
 /// Refreshes the feed's channel columns; an empty channel title keeps the feed's title.
 void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel);
 
-/// The feed's 512 most recently stored items, as the duplicate rule compares them: a document
-/// item is a duplicate when one of them has the same title and description and, when the
-/// document item has a timestamp, the same timestamp. Texts compare byte for byte, as SQL's
-/// "=" does; a NULL column equals nothing. Items stored from the document being handled are
-/// not added, so an item listed twice in one document is stored twice.
+/// The duplicate test of one document: a document item is a duplicate when one of the feed's
+/// most recently stored items has the same title and description and, when the document item
+/// has a timestamp, the same timestamp. The window is the feed's 512 newest items, or as many
+/// as the document holds when that is more, so an unchanged document never adds anything.
+/// Texts compare byte for byte, as SQL's "=" does; a NULL column equals nothing. Items stored
+/// from the document being handled are not added, so an item listed twice in one document is
+/// stored twice.
+///
+/// Compact: a 64-bit hash and the item id per stored item; a hash that matches is confirmed
+/// by reading that item back, so a collision never drops an item.
 class ComparisonSet {
 public:
-    /// Reads the items; runs on the main thread like every query.
-    static ComparisonSet Load(TSQLiteDatabase& db, int feedId);
-    [[nodiscard]] bool Contains(const ItemFields& item) const;
+    static constexpr std::size_t kMinimumWindow = 512;
+
+    ComparisonSet(int feedId, std::size_t documentItems);
+
+    /// Run inside each batch's write transaction, before its tests: the first call reads the
+    /// window, later calls add what other connections stored since, so the test always sees
+    /// the file as it is when the inserts happen.
+    void Refresh(TSQLiteDatabase& db);
+    [[nodiscard]] bool Contains(TSQLiteDatabase& db, const ItemFields& item) const;
+    /// An item this document stored; it stays out of the comparison.
+    void NoteStored(std::int64_t itemId);
 
 private:
-    std::unordered_set<std::string> m_dated;   // timestamp, title, description
-    std::unordered_set<std::string> m_undated; // title, description
+    struct Entry {
+        std::uint64_t hash;
+        std::int64_t itemId;
+        friend bool operator<(const Entry& a, const Entry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.itemId < b.itemId;
+        }
+    };
+    void Add(std::int64_t itemId, const TSQLiteRow& row);
+    [[nodiscard]] bool Confirms(TSQLiteDatabase& db, std::int64_t itemId, const ItemFields& item,
+                                bool dated) const;
+
+    int m_feedId;
+    std::size_t m_window;
+    bool m_loaded = false;
+    std::int64_t m_newestSeen = 0;
+    std::vector<Entry> m_dated;   // timestamp, title, description
+    std::vector<Entry> m_undated; // title, description
     std::unordered_set<std::string> m_removed; // RemovedItemKey of either, for removed items
+    /// Ids this document stored, as ascending closed ranges: ids mostly come one after another.
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_stored;
+    [[nodiscard]] bool StoredHere(std::int64_t itemId) const;
 };
 
 /// The keys under which the duplicate rule knows a stored row (timestamp, title,
@@ -53,10 +86,12 @@ struct ItemInsertContext {
 };
 
 /// Stores the items that `compared` does not hold, each with its folder-queue row (and
-/// page-queue row when wanted), and raises the feed's item total. All of them go in one
-/// transaction; nothing of a failed call stays. Returns how many were stored.
-int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context,
-                   const ComparisonSet& compared, std::span<const ItemFields> items);
+/// page-queue row when wanted), and raises the feed's item total. The comparison and all the
+/// inserts run in one immediate write transaction, so a second writer on the file can neither
+/// store the same items in between nor see half of them; nothing of a failed call stays.
+/// Returns how many were stored.
+int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
+                   std::span<const ItemFields> items);
 
 /// Records when the feed was last checked.
 void SetLastChecked(TSQLiteDatabase& db, int feedId, const std::string& timestamp);

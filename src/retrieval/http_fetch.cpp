@@ -198,7 +198,10 @@ std::string DescribeCurlError(CURLcode code, const FetchRequest& request,
         }
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        if (elapsed >= request.totalTimeout) {
+        // An answer that began, or a whole-request cap shorter than the connection's, means
+        // the cap ran out: curl's own clock may stop a hair before ours.
+        if (status != 0 || elapsed >= request.totalTimeout ||
+            request.totalTimeout <= request.connectTimeout) {
             return "Timeout: no complete answer within " + DescribeDuration(request.totalTimeout);
         }
         return "Timeout: no connection within " + DescribeDuration(request.connectTimeout);

@@ -18,8 +18,9 @@ struct FetchRequest {
     /// Longest wait for the next byte once the request has been sent.
     std::chrono::milliseconds stallTimeout{15000};
     std::chrono::milliseconds connectTimeout{30000};
-    /// Cap on the whole request, redirects included.
-    std::chrono::milliseconds totalTimeout{300000};
+    /// Cap on the whole request, redirects included: a server that trickles a few bytes a
+    /// second must not hold a check for minutes.
+    std::chrono::milliseconds totalTimeout{60000};
     /// Cap on the body after content decoding, so a compressed bomb cannot get past it.
     std::size_t maxBodyBytes = std::size_t{16} * 1024 * 1024;
     std::string userAgent = program_info::kUserAgent;

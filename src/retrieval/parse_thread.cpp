@@ -11,9 +11,7 @@
 #include "retrieval/retrieval_context.h"
 #include "store/sqlite_database.h"
 
-#include <algorithm>
 #include <optional>
-#include <span>
 
 namespace {
 
@@ -69,67 +67,83 @@ void TParseXMLThread::run() {
 }
 
 void TParseXMLThread::HandleHead(int feedId) {
-    const std::optional<StoredDocument> stored =
-        CallOnMainThread([&]() -> std::optional<StoredDocument> {
-            const TSQLiteTable row = m_context.db.Query(
-                "SELECT title, xml_source, download_page FROM feeds WHERE feed_id=?", {feedId});
-            if (row.RowCount() == 0) {
-                m_context.parseQueue.RemoveHeadIf(feedId);
-                return std::nullopt;
-            }
-            StoredDocument document{DecodeUtf8(row.TextField(0)), row.TextField(1),
-                                    row.IntegerField(2) == 1};
-            m_context.observer.ParseStatusChanged(
-                translate("LNG_ParseXMLThread_Parsing")
-                    .arg(QString::number(m_context.parseQueue.Size()), document.title,
-                         QString::number(feedId)));
-            return document;
-        });
+    std::optional<StoredDocument> stored = CallOnMainThread([&]() -> std::optional<StoredDocument> {
+        // Read in place: a large document is copied once, not through a result table.
+        std::optional<StoredDocument> found;
+        m_context.db.ForEachRow(
+            "SELECT title, xml_source, download_page FROM feeds WHERE feed_id=?", {feedId},
+            [&](const TSQLiteRow& row) {
+                found = StoredDocument{DecodeUtf8(std::string(row.TextView(0))),
+                                       std::string(row.TextView(1)), row.IntegerField(2) == 1};
+            });
+        if (!found) {
+            m_context.parseQueue.RemoveHeadIf(feedId);
+            return std::nullopt;
+        }
+        const StoredDocument& document = *found;
+        m_context.observer.ParseStatusChanged(translate("LNG_ParseXMLThread_Parsing")
+                                                  .arg(QString::number(m_context.parseQueue.Size()),
+                                                       document.title, QString::number(feedId)));
+        return found;
+    });
     if (!stored)
         return;
 
-    const ParsedFeed parsed = ParseFeedDocument(DecodeFeedDocument(stored->source));
+    DecodeFeedDocumentInPlace(stored->source);
     int newItems = 0;
-    if (parsed.format != FeedFormat::NotUsable) {
-        try {
-            CallOnMainThread([&] { UpdateChannel(m_context.db, feedId, parsed.channel); });
-            if (!parsed.items.empty()) {
-                const ComparisonSet compared =
-                    CallOnMainThread([&] { return ComparisonSet::Load(m_context.db, feedId); });
-                const ItemInsertContext insert{feedId, stored->downloadPage,
-                                               NowTimestamp().toStdString()};
-                const std::span<const ItemFields> items(parsed.items);
-                for (std::size_t first = 0; first < items.size() && !StopRequested();
-                     first += kItemsPerStep) {
-                    const auto chunk =
-                        items.subspan(first, std::min(kItemsPerStep, items.size() - first));
-                    newItems += CallOnMainThread(
-                        [&] { return InsertNewItems(m_context.db, insert, compared, chunk); });
-                }
-            }
-        } catch (const std::exception& failure) {
-            // The items stored before the failure stay; the feed still counts as checked.
-            CallOnMainThread([&] {
-                m_context.observer.Log(
-                    QStringLiteral("Feed %1: storing items failed: %2")
-                        .arg(QString::number(feedId), QString::fromUtf8(failure.what())));
+    // Set when the database refused what the document brought: the feed then counts as not
+    // checked, so the next pass tries again; the batches stored before stay and are not
+    // stored twice, as the duplicate test sees them.
+    std::optional<QString> failure;
+    FeedFormat format = FeedFormat::NotUsable;
+    try {
+        // Items go to the store in batches as they are read, so one document never holds
+        // more than a batch of parsed items, however many it has.
+        std::optional<ComparisonSet> compared;
+        const ItemInsertContext insert{feedId, stored->downloadPage, NowTimestamp().toStdString()};
+        format = ReadFeedDocument(
+            stored->source, kItemsPerStep,
+            [&](FeedFormat, const ChannelFields& channel, std::size_t itemCount) {
+                CallOnMainThread([&] { UpdateChannel(m_context.db, feedId, channel); });
+                compared.emplace(feedId, itemCount);
+            },
+            [&](std::vector<ItemFields>& batch) {
+                if (StopRequested())
+                    return false;
+                newItems += CallOnMainThread(
+                    [&] { return InsertNewItems(m_context.db, insert, *compared, batch); });
+                return true;
             });
-        }
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(StoreFailureReason(error));
     }
+    stored->source = std::string();
+    const bool usable = format != FeedFormat::NotUsable;
 
-    if (parsed.format != FeedFormat::NotUsable && !StopRequested())
+    if (usable && !failure && !StopRequested())
         ApplyRetentionStep(feedId);
 
     CallOnMainThread([&] {
-        if (!StopRequested())
-            SetLastChecked(m_context.db, feedId, NowTimestamp().toStdString());
+        if (!failure && !StopRequested()) {
+            try {
+                SetLastChecked(m_context.db, feedId, NowTimestamp().toStdString());
+            } catch (const std::exception& error) {
+                failure = QString::fromStdString(StoreFailureReason(error));
+            }
+        }
         const RetrievalSettings& settings = m_context.settings;
         if (newItems > 0 && !StopRequested() && settings.playNewItemSound &&
             !settings.newItemSoundFile.isEmpty())
             m_context.observer.PlayNewItemSound(settings.newItemSoundFile);
         m_context.parseQueue.RemoveHeadIf(feedId);
         m_context.observer.ParseStatusChanged({});
-        m_context.observer.FeedChecked(feedId, newItems, parsed.format != FeedFormat::NotUsable);
+        if (failure) {
+            m_context.observer.Log(
+                QStringLiteral("Feed %1: storing items failed: %2").arg(feedId).arg(*failure));
+            m_context.observer.DownloadFailed(feedId, QStringLiteral("storing items: ") + *failure);
+        } else {
+            m_context.observer.FeedChecked(feedId, newItems, usable);
+        }
         m_context.observer.RefreshFeedRow(feedId);
     });
 }

@@ -9,5 +9,7 @@ RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
     settings.proxyPort = program.proxyPort;
     settings.playNewItemSound = program.playNewItemSound;
     settings.newItemSoundFile = program.newItemSoundPath;
+    if (program.transferTimeLimitSeconds > 0)
+        settings.totalTimeout = std::chrono::seconds(program.transferTimeLimitSeconds);
     return settings;
 }

@@ -14,6 +14,8 @@ struct RetrievalSettings {
     QString newItemSoundFile;
     /// A transfer that receives nothing for this long fails.
     std::chrono::milliseconds stallTimeout{15000};
+    /// A transfer that has not ended after this long fails, however steadily it trickles.
+    std::chrono::milliseconds totalTimeout{60000};
 };
 
 struct ProgramSettings;

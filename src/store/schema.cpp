@@ -177,6 +177,18 @@ void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db, const SizeScale& scale) 
 }
 
 void PrepareDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
+    try {
+        PrepareOpenedDatabase(db, scale);
+    } catch (const ESQLiteException& failure) {
+        // Here a failure is a failure to open: say what happened (disk full, read-only,
+        // locked) rather than which pragma or statement met it.
+        const std::string reason = StoreFailureReason(failure);
+        throw ESQLiteException("Failed to open database \"" + db.Path() + "\" : " + reason,
+                               failure.code(), reason);
+    }
+}
+
+void PrepareOpenedDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
     ApplyStartupPragmas(db);
     // One bracket: a creation cut short (full disk, killed process) must not leave a file that
     // has the parameters table and so is never created again.

@@ -21,8 +21,11 @@ void ApplyStartupPragmas(TSQLiteDatabase& db);
 
 /// What start-up does with a freshly opened connection: pragmas, creation when the file holds
 /// no parameters table yet, upgrade, and the late FOLDERS_LIST_COLUMN_3 parameter. Sizes
-/// written here for the first time are scaled by `scale`; stored ones are left alone.
+/// written here for the first time are scaled by `scale`; stored ones are left alone. A
+/// failure is raised as "Failed to open database \"PATH\" : " and a plain reason.
 void PrepareDatabase(TSQLiteDatabase& db, const SizeScale& scale = {});
+/// The same steps, failures raised as they come.
+void PrepareOpenedDatabase(TSQLiteDatabase& db, const SizeScale& scale = {});
 
 /// Inserts FOLDERS_LIST_COLUMN_3 (50 pixels, scaled) when an older file lacks it.
 void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db, const SizeScale& scale = {});

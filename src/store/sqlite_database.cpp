@@ -1,9 +1,13 @@
 #include "store/sqlite_database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 namespace {
@@ -53,7 +57,100 @@ TSQLiteTable::FieldKind kindFromDeclaredType(const char* declared, int storageCl
     }
 }
 
+/// A file URI for SQLite: every byte outside the unreserved set and "/" is percent-encoded,
+/// so "?", "#" and "%" in a path stay part of the path.
+std::string FileUri(const std::string& path, std::string_view query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string absolute = std::filesystem::absolute(path).string();
+    std::string uri = "file:";
+    for (const char c : absolute) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xF];
+        }
+    }
+    uri += '?';
+    uri += query;
+    return uri;
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+bool FolderWritable(const std::string& path) {
+    return ::access(FolderOf(path).c_str(), W_OK) == 0;
+}
+
+constexpr int kReadOnlyFolderHint = -1;
+
+/// Why a file could not be opened, in the words of someone who has to fix it.
+std::string OpenFailureReason(const std::string& path, int code, int systemErrno) {
+    const int primary = code & 0xFF;
+    std::error_code ignored;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || code == kReadOnlyFolderHint) {
+        if (!std::filesystem::exists(FolderOf(path), ignored))
+            return "the folder does not exist";
+        const bool exists = std::filesystem::exists(path, ignored);
+        if (!FolderWritable(path))
+            return exists ? "its folder is read-only, and the write-ahead log needs to create "
+                            "files beside the database"
+                          : "its folder is read-only";
+        if (exists && ::access(path.c_str(), W_OK) != 0)
+            return "the database file is read-only";
+        if (systemErrno != 0)
+            return std::string("the file cannot be opened: ") + std::strerror(systemErrno);
+        return "the file cannot be opened";
+    }
+    switch (primary) {
+    case SQLITE_NOTADB:
+        return "the file is not a database";
+    case SQLITE_CORRUPT:
+        return "the database file is damaged";
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "the database is locked by another program";
+    case SQLITE_IOERR:
+        return systemErrno != 0 ? std::string("the file could not be read or written: ") +
+                                      std::strerror(systemErrno)
+                                : "the file could not be read or written";
+    default:
+        return sqlite3_errstr(code);
+    }
+}
+
 } // namespace
+
+std::string StoreFailureReason(const std::exception& failure) {
+    const auto* store = dynamic_cast<const ESQLiteException*>(&failure);
+    if (store == nullptr)
+        return failure.what();
+    switch (store->code() & 0xFF) {
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "the database is locked by another program";
+    case SQLITE_CORRUPT:
+        return "the database file is damaged";
+    case SQLITE_NOTADB:
+        return "the file is not a database";
+    case SQLITE_READONLY:
+        return "the database or its folder is read-only";
+    default:
+        break;
+    }
+    if (!store->sqliteMessage().empty())
+        return store->sqliteMessage();
+    return store->what();
+}
 
 // ---- TSQLiteTable ----------------------------------------------------------------------------
 
@@ -169,23 +266,59 @@ void TSQLiteDatabase::Closer::operator()(sqlite3* db) const noexcept {
     sqlite3_close_v2(db);
 }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& path)
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path, DatabaseAccess access)
     : m_statements(std::make_unique<StatementCache>()), m_path(path) {
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    m_db.reset(raw);
-    if (rc != SQLITE_OK) {
-        if (!m_db)
-            throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error", rc);
-        throw ESQLiteException(
-            "Failed to open database \"" + path + "\" : " + sqlite3_errmsg(m_db.get()), rc);
+    // SQLite would happily make "/dev/null-journal" beside a device; only files are databases.
+    std::error_code ignored;
+    const auto status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        failOpen(path, 0, "it is not a regular file");
+
+    if (access == DatabaseAccess::ReadWrite) {
+        if (!tryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path))
+            failOpen(path, sqlite3_extended_errcode(m_db.get()),
+                     OpenFailureReason(path, sqlite3_extended_errcode(m_db.get()),
+                                       sqlite3_system_errno(m_db.get())));
+        if (IsReadOnly())
+            failOpen(path, SQLITE_READONLY, OpenFailureReason(path, SQLITE_READONLY, 0));
+    } else {
+        if (!std::filesystem::exists(status))
+            failOpen(path, SQLITE_CANTOPEN, "the file does not exist");
+        // Reading a write-ahead-logged file needs its side files; on a medium where they
+        // cannot be made they do not exist either, so the file alone is the whole database.
+        if (!tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FileUri(path, "mode=ro")) &&
+            !tryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FileUri(path, "immutable=1")))
+            failOpen(path, sqlite3_extended_errcode(m_db.get()),
+                     OpenFailureReason(path, sqlite3_extended_errcode(m_db.get()),
+                                       sqlite3_system_errno(m_db.get())));
     }
-    sqlite3_extended_result_codes(m_db.get(), 1);
-    // Another copy of the program (or the command line) may hold the file for a moment.
-    sqlite3_busy_timeout(m_db.get(), 5000);
     Execute("PRAGMA SYNCHRONOUS=NORMAL;");
     Execute("PRAGMA full_column_names = 1;");
+}
+
+bool TSQLiteDatabase::tryOpen(int flags, const std::string& target) {
+    m_statements->idle.clear();
+    m_db.reset();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, nullptr);
+    m_db.reset(raw);
+    if (!m_db)
+        throw ESQLiteException("Failed to open database \"" + m_path + "\" : unknown error", rc);
+    sqlite3_extended_result_codes(m_db.get(), 1);
+    // Another copy of the program (or the command line) may hold the file for a moment.
+    sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs);
+    if (rc != SQLITE_OK)
+        return false;
+    // Opening is lazy: reading the schema is what finds a file that is no database, damaged,
+    // or whose log cannot be opened.
+    return sqlite3_exec(m_db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+}
+
+void TSQLiteDatabase::failOpen(const std::string& path, int code, const std::string& detail) {
+    m_statements->idle.clear();
+    m_db.reset();
+    throw ESQLiteException("Failed to open database \"" + path + "\" : " + detail, code, detail);
 }
 
 /// A prepared statement borrowed from the cache for one call; given back reset and unbound.
@@ -245,10 +378,11 @@ void TSQLiteDatabase::fail(const char* stem, std::string_view sql) {
         message += "\" : ";
         message += sqlite3_errmsg(m_db.get());
     }
+    const std::string sqliteMessage = sqlite3_errmsg(m_db.get());
     // A failed BEGIN inside an open bracket must not undo the bracket that is still running.
     if (!startsWithBegin(sql))
         rollbackAfterFailure();
-    throw ESQLiteException(message, code);
+    throw ESQLiteException(message, code, sqliteMessage);
 }
 
 namespace {
@@ -303,13 +437,14 @@ void TSQLiteDatabase::execute(std::string_view sql, const SqlValue* params, std:
         // Build the message while the statement still holds SQLite's error, then release it so
         // a rollback is not blocked by a pending statement.
         const int code = sqlite3_extended_errcode(m_db.get());
+        const std::string sqliteMessage = sqlite3_errmsg(m_db.get());
         std::string message = "Error executing SQL statement";
         if (sqlite3_errcode(m_db.get()) != SQLITE_OK)
-            message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+            message += " \"" + std::string(sql) + "\" : " + sqliteMessage;
         stmt.reset();
         if (!startsWithBegin(sql))
             rollbackAfterFailure();
-        throw ESQLiteException(message, code);
+        throw ESQLiteException(message, code, sqliteMessage);
     }
 }
 
@@ -338,12 +473,13 @@ TSQLiteTable TSQLiteDatabase::query(std::string_view sql, const SqlValue* params
         }
         if (rc != SQLITE_ROW) {
             const int code = sqlite3_extended_errcode(m_db.get());
+            const std::string sqliteMessage = sqlite3_errmsg(m_db.get());
             std::string message = "Could not retrieve data";
             if (sqlite3_errcode(m_db.get()) != SQLITE_OK)
-                message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+                message += " \"" + std::string(sql) + "\" : " + sqliteMessage;
             stmt.reset();
             rollbackAfterFailure();
-            throw ESQLiteException(message, code);
+            throw ESQLiteException(message, code, sqliteMessage);
         }
         if (first) {
             for (int c = 0; c < columns; ++c)
@@ -405,13 +541,14 @@ void TSQLiteDatabase::ForEachRow(std::string_view sql, const std::vector<SqlValu
         }
         // The same failures, messages and rollback as a materialised query.
         const int code = rc == SQLITE_BUSY ? rc : sqlite3_extended_errcode(m_db.get());
+        const std::string sqliteMessage = sqlite3_errmsg(m_db.get());
         std::string message =
             rc == SQLITE_BUSY ? "Could not prepare SQL statement" : "Could not retrieve data";
         if (rc != SQLITE_BUSY && sqlite3_errcode(m_db.get()) != SQLITE_OK)
-            message += " \"" + std::string(sql) + "\" : " + sqlite3_errmsg(m_db.get());
+            message += " \"" + std::string(sql) + "\" : " + sqliteMessage;
         stmt.reset();
         rollbackAfterFailure();
-        throw ESQLiteException(message, code);
+        throw ESQLiteException(message, code, sqliteMessage);
     }
 }
 
@@ -464,10 +601,23 @@ bool TSQLiteDatabase::InTransaction() const {
     return sqlite3_get_autocommit(m_db.get()) == 0;
 }
 
+bool TSQLiteDatabase::IsReadOnly() const {
+    return sqlite3_db_readonly(m_db.get(), "main") == 1;
+}
+
+std::int64_t TSQLiteDatabase::DataVersion() {
+    const TSQLiteTable row = Query("PRAGMA data_version");
+    return row.IntegerField(0);
+}
+
+void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(m_db.get(), milliseconds);
+}
+
 // ---- TransactionGuard ------------------------------------------------------------------------
 
-TransactionGuard::TransactionGuard(TSQLiteDatabase& db) : m_db(db) {
-    m_db.Execute("BEGIN");
+TransactionGuard::TransactionGuard(TSQLiteDatabase& db, Kind kind) : m_db(db) {
+    m_db.Execute(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 TransactionGuard::~TransactionGuard() {

@@ -18,16 +18,26 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 /// A failure of the data store. The message names the failing SQL text and SQLite's own
-/// message; `code()` is SQLite's error code (0 when the failure was not SQLite's).
+/// message; `code()` is SQLite's (extended) error code (0 when the failure was not SQLite's)
+/// and `sqliteMessage()` SQLite's own words, without the SQL text.
 class ESQLiteException : public std::runtime_error {
 public:
-    explicit ESQLiteException(const std::string& message, int code = 0)
-        : std::runtime_error(message), m_code(code) {}
+    explicit ESQLiteException(const std::string& message, int code = 0,
+                              std::string sqliteMessage = {})
+        : std::runtime_error(message), m_code(code), m_sqliteMessage(std::move(sqliteMessage)) {}
     [[nodiscard]] int code() const noexcept { return m_code; }
+    [[nodiscard]] const std::string& sqliteMessage() const noexcept { return m_sqliteMessage; }
 
 private:
     int m_code;
+    std::string m_sqliteMessage;
 };
+
+/// A short plain reason for a store failure, for a line a user reads: "the disk is full",
+/// "the database is locked by another program", "the database file is damaged", "the file is
+/// not a database", "the database or its folder is read-only"; SQLite's own words for other
+/// SQLite failures, the message itself for anything else.
+[[nodiscard]] std::string StoreFailureReason(const std::exception& failure);
 
 /// One value bound to a `?` of an SQL text. Values never become part of the SQL text itself.
 class SqlValue {
@@ -122,11 +132,29 @@ private:
     sqlite3_stmt* m_statement;
 };
 
+/// How a connection may use its file.
+enum class DatabaseAccess {
+    /// Opens or creates the file for reading and writing.
+    ReadWrite,
+    /// Reads an existing file and never writes beside it: a file or folder that cannot be
+    /// written (a read-only medium) still opens, without the write-ahead log's side files
+    /// when they cannot be made.
+    ReadOnly,
+};
+
 /// One open SQLite connection. Not thread-safe: the program uses it from the main thread only.
 class TSQLiteDatabase {
 public:
-    /// Opens or creates the file; throws `ESQLiteException` ("Failed to open database …").
-    explicit TSQLiteDatabase(const std::string& path);
+    /// Waits at most this long for another connection's write lock; then the statement fails
+    /// with "database is locked" and the caller treats it as that step's failure.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    /// Opens the file (ReadWrite creates it when missing) and reads its header, so that a file
+    /// which cannot be used fails here: throws `ESQLiteException` "Failed to open database
+    /// \"PATH\" : " and a plain reason (not a regular file, cannot open, not a database,
+    /// damaged, read-only file or folder, disk full, locked).
+    explicit TSQLiteDatabase(const std::string& path,
+                             DatabaseAccess access = DatabaseAccess::ReadWrite);
     ~TSQLiteDatabase();
     TSQLiteDatabase(const TSQLiteDatabase&) = delete;
     TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
@@ -150,6 +178,13 @@ public:
     /// Rows changed by the last INSERT, UPDATE or DELETE on this connection.
     [[nodiscard]] int Changes() const;
     [[nodiscard]] bool InTransaction() const;
+    /// True when the connection cannot write (opened ReadOnly, or SQLite fell back to reading).
+    [[nodiscard]] bool IsReadOnly() const;
+    /// SQLite's "PRAGMA data_version": it changes when another connection has committed a
+    /// change to the file since the last call on this one, never for this connection's own.
+    [[nodiscard]] std::int64_t DataVersion();
+    /// Changes the wait for a write lock (tests make it short).
+    void SetBusyTimeout(int milliseconds);
     [[nodiscard]] const std::string& Path() const noexcept { return m_path; }
     [[nodiscard]] sqlite3* Handle() const noexcept { return m_db.get(); }
 
@@ -165,6 +200,8 @@ private:
     void checkPreparedAndBind(class StatementLease& stmt, int rc, std::string_view sql,
                               const SqlValue* params, std::size_t count);
     void rollbackAfterFailure() noexcept;
+    [[noreturn]] void failOpen(const std::string& path, int code, const std::string& detail);
+    bool tryOpen(int flags, const std::string& target);
 
     std::unique_ptr<sqlite3, Closer> m_db;
     // Prepared statements kept for reuse; declared after m_db so they are finalised first.
@@ -176,9 +213,13 @@ private:
 
 /// "BEGIN" on construction, "COMMIT" on `commit()`, "ROLLBACK" when destroyed uncommitted, so
 /// an exception between the two never leaves half a change or an open transaction behind.
+/// An immediate transaction ("BEGIN IMMEDIATE") takes the file's write lock at once, waiting
+/// at most the busy timeout: what it reads inside cannot be changed by another writer before
+/// it commits, so a test-then-insert inside it is safe against a second process.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(TSQLiteDatabase& db);
+    enum class Kind { Deferred, Immediate };
+    explicit TransactionGuard(TSQLiteDatabase& db, Kind kind = Kind::Deferred);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;

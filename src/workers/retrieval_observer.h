@@ -11,7 +11,8 @@ public:
 
     /// Status of the download worker; an empty text clears it.
     virtual void DownloadStatusChanged(const QString& /*text*/) {}
-    /// A download failed; nothing was stored and the feed stays due.
+    /// A check failed: the download, or storing what it brought (the reason then starts with
+    /// "storing"). The feed's last check time did not move, so it stays due.
     virtual void DownloadFailed(int /*feedId*/, const QString& /*reason*/) {}
     /// Status of the parse worker; an empty text clears it.
     virtual void ParseStatusChanged(const QString& /*text*/) {}

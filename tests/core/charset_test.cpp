@@ -27,6 +27,11 @@ TEST(ConvertToUtf8, ConvertsFromTheNamedCharsets) {
         {"iso-8859-15", "\xA4", "\xE2\x82\xAC"},
         {"windows-1250", "\x8A", "\xC5\xA0"},
         {"windows-1252", "a\x81z", "a\xEF\xBF\xBDz"}, // undefined byte
+        // Latin-1 is read as windows-1252: curly quotes and dashes, not C1 controls; the
+        // bytes windows-1252 leaves out keep their C1 meaning.
+        {"iso-8859-1", "\x93q\x94 \x96 \x80",
+         "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xE2\x82\xAC"},
+        {"latin1", "\x81\x9D\xFF", "\xC2\x81\xC2\x9D\xC3\xBF"},
         {"iso-8859-3", "\xA5\xA1", "\xEF\xBF\xBD\xC4\xA6"},
         {"cp1251", "\xC0", "\xD0\x90"},
         {"cp-1251", "\xC0", "\xD0\x90"},

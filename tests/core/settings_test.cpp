@@ -39,8 +39,8 @@ TEST_F(SettingsTest, CleanProfileWritesMarkerAndNumericDefaultsOnly) {
     }
     const auto store = Store();
     QStringList keys = store->allKeys();
-    // Marker + values 5 to 15, 17, 18, 20 to 24; the five texts wait for the exit.
-    EXPECT_EQ(keys.size(), 1 + 11 + 2 + 5);
+    // Marker + values 5 to 15, 17, 18, 20 to 25; the five texts wait for the exit.
+    EXPECT_EQ(keys.size(), 1 + 11 + 2 + 6);
     for (const QString& text :
          {kDatabase, kInterfaceLanguage, kHelpLanguage, kProxyHost, kSoundPath})
         EXPECT_FALSE(keys.contains(text)) << text.toStdString();

@@ -127,7 +127,7 @@ TEST_F(RetentionTest, ARemovedItemIsNotStoredAgainFromTheSameDocument) {
     fresh.description = "d";
     document.push_back(fresh);
 
-    const ComparisonSet compared = ComparisonSet::Load(*m_db, kFeed);
+    ComparisonSet compared(kFeed, document.size());
     EXPECT_EQ(InsertNewItems(*m_db, {kFeed, false, "2026-12-12 12:00:00"}, compared, document), 1);
     EXPECT_THAT(Titles(), ElementsAreArray({"Item 3", "Item 4"}));
 }

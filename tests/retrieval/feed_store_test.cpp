@@ -27,8 +27,12 @@ protected:
     }
     /// One document's worth of storing, as the parse worker does it.
     int Store(const std::vector<ItemFields>& items, bool downloadPage = false) {
-        const ComparisonSet compared = ComparisonSet::Load(*m_db, 1);
-        return InsertNewItems(*m_db, {1, downloadPage, kNow}, compared, items);
+        return StoreWith(*m_db, items, downloadPage);
+    }
+    static int StoreWith(TSQLiteDatabase& db, const std::vector<ItemFields>& items,
+                         bool downloadPage = false) {
+        ComparisonSet compared(1, items.size());
+        return InsertNewItems(db, {1, downloadPage, kNow}, compared, items);
     }
     int Count(const char* sql) { return m_db->Query(sql).IntegerField(0); }
 
@@ -50,6 +54,42 @@ TEST_F(FeedStoreTest, ADifferentDateOrTitleMakesANewItem) {
     EXPECT_EQ(Store({Item("Story", "2005-01-05 08:04:10")}), 1); // another date
     EXPECT_EQ(Store({Item("Story")}), 0);                        // undated: title and text match
     EXPECT_EQ(Store({Item("Story, updated")}), 1);               // changed title
+}
+
+// A document longer than the window compares with as many stored items as it holds, so an
+// unchanged long document adds nothing.
+TEST_F(FeedStoreTest, ALongDocumentCheckedTwiceStoresNothingTheSecondTime) {
+    std::vector<ItemFields> podcast;
+    for (int i = 0; i < 600; ++i)
+        podcast.push_back(Item("Episode " + std::to_string(i), "2020-01-01 00:00:00"));
+    EXPECT_EQ(Store(podcast), 600);
+    EXPECT_EQ(Store(podcast), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM items WHERE feed_id=1"), 600);
+}
+
+// Two writers on one file: the second's test is re-read inside each batch's write
+// transaction, so items the first stored between two batches are not stored again.
+TEST_F(FeedStoreTest, AnotherWritersItemsBetweenBatchesAreNotStoredAgain) {
+    TSQLiteDatabase other(m_db->Path());
+    const std::vector<ItemFields> document{Item("A"), Item("B"), Item("C"), Item("D")};
+    ComparisonSet compared(1, document.size());
+    const ItemInsertContext context{1, false, kNow};
+    EXPECT_EQ(InsertNewItems(*m_db, context, compared, std::span(document).first(2)), 2);
+    EXPECT_EQ(StoreWith(other, document), 2); // A and B are there; C and D are new to it
+    EXPECT_EQ(InsertNewItems(*m_db, context, compared, std::span(document).subspan(2)), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM items WHERE feed_id=1"), 4);
+    EXPECT_EQ(Count("SELECT items_total FROM feeds WHERE feed_id=1"), 4);
+}
+
+// A write lock held elsewhere beyond the busy timeout fails the batch; nothing of it stays.
+TEST_F(FeedStoreTest, ALockedFileFailsTheBatchWithoutAHalfChange) {
+    TSQLiteDatabase other(m_db->Path());
+    m_db->SetBusyTimeout(50);
+    TransactionGuard holding(other, TransactionGuard::Kind::Immediate);
+    EXPECT_THROW(Store({Item("A")}), ESQLiteException);
+    holding.commit();
+    EXPECT_EQ(Count("SELECT count(*) FROM items WHERE feed_id=1"), 0);
+    EXPECT_EQ(Store({Item("A")}), 1);
 }
 
 TEST_F(FeedStoreTest, OnlyTheLast512ItemsAreCompared) {

@@ -1,5 +1,7 @@
+#include "store/outside_changes.h"
 #include "store/sqlite_database.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -186,6 +188,132 @@ TEST_F(SqliteDatabaseTest, StreamingStopsCleanlyOnAnError) {
                 HasSubstr("no such column"));
     EXPECT_THAT(MessageOf([&] { m_db->ForEachRow("SELECT n FROM t WHERE n=?", {}, {}); }),
                 HasSubstr("do not match"));
+}
+
+/// The message of the failure to open `path`, or "(opened)".
+std::string OpenFailure(const std::string& path,
+                        DatabaseAccess access = DatabaseAccess::ReadWrite) {
+    try {
+        TSQLiteDatabase db(path, access);
+    } catch (const ESQLiteException& e) {
+        return e.what();
+    }
+    return "(opened)";
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Each failure to open says what is wrong with the file, not which statement met it.
+TEST(SqliteDatabaseOpen, FailuresSayWhatHappened) {
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath("garbage.rdb");
+    WriteFile(garbage, QByteArray(4096, 'x'));
+
+    const QString damaged = dir.filePath("damaged.rdb");
+    {
+        TSQLiteDatabase db(damaged.toStdString());
+        db.Execute("CREATE TABLE t (n INTEGER)");
+    }
+    {
+        // The first page's b-tree header follows the 100-byte file header; a page type that
+        // does not exist makes the schema unreadable.
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(100);
+        file.write(QByteArray(8, '\x7F'));
+    }
+
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/dev/null", "it is not a regular file"},
+        {dir.path().toStdString(), "it is not a regular file"},
+        {garbage.toStdString(), "the file is not a database"},
+        {damaged.toStdString(), "the database file is damaged"},
+        {dir.filePath("missing/x.rdb").toStdString(), "the folder does not exist"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFailure(c.path), "Failed to open database \"" + c.path + "\" : " + c.reason);
+    }
+    // Refused before SQLite could make a journal beside a device.
+    EXPECT_FALSE(QFile::exists("/dev/null-journal"));
+    EXPECT_EQ(OpenFailure(dir.filePath("none.rdb").toStdString(), DatabaseAccess::ReadOnly),
+              "Failed to open database \"" + dir.filePath("none.rdb").toStdString() +
+                  "\" : the file does not exist");
+}
+
+// A write-ahead-logged file opens for reading without its side files and is never written.
+TEST(SqliteDatabaseOpen, ReadOnlyAccessReadsAndRefusesWrites) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("ro.rdb").toStdString();
+    {
+        TSQLiteDatabase db(path);
+        (void)db.Query("PRAGMA journal_mode=WAL");
+        db.Execute("CREATE TABLE t (n INTEGER)");
+        db.Execute("INSERT INTO t (n) VALUES (7)");
+    }
+    TSQLiteDatabase reader(path, DatabaseAccess::ReadOnly);
+    EXPECT_TRUE(reader.IsReadOnly());
+    EXPECT_EQ(reader.Query("SELECT n FROM t").IntegerField(0), 7);
+    try {
+        reader.Execute("INSERT INTO t (n) VALUES (8)");
+        FAIL() << "wrote through a read-only connection";
+    } catch (const ESQLiteException& e) {
+        EXPECT_EQ(StoreFailureReason(e), "the database or its folder is read-only");
+    }
+}
+
+TEST(SqliteDatabaseFailures, ReasonsForFullAndLockedFiles) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("f.rdb").toStdString();
+    TSQLiteDatabase writer(path);
+    (void)writer.Query("PRAGMA journal_mode=WAL");
+    writer.Execute("CREATE TABLE t (s TEXT)");
+
+    // A page limit stands in for a full disk: SQLite reports both alike.
+    {
+        TSQLiteDatabase limited(path);
+        (void)limited.Query("PRAGMA max_page_count=3");
+        try {
+            limited.Execute("INSERT INTO t (s) VALUES (?)", {std::string(100000, 'x')});
+            FAIL() << "a full file took the row";
+        } catch (const ESQLiteException& e) {
+            EXPECT_EQ(StoreFailureReason(e), "the disk is full");
+        }
+    }
+
+    // A second writer waits the busy timeout for the write lock, then fails as locked.
+    TSQLiteDatabase other(path);
+    other.SetBusyTimeout(50);
+    TransactionGuard holding(writer, TransactionGuard::Kind::Immediate);
+    try {
+        TransactionGuard waiting(other, TransactionGuard::Kind::Immediate);
+        FAIL() << "two write transactions at once";
+    } catch (const ESQLiteException& e) {
+        EXPECT_EQ(StoreFailureReason(e), "the database is locked by another program");
+    }
+    EXPECT_EQ(StoreFailureReason(std::runtime_error("plain")), "plain");
+}
+
+TEST(OutsideChangeWatcher, SeesOtherConnectionsCommitsButNotItsOwn) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("w.rdb").toStdString();
+    TSQLiteDatabase mine(path);
+    (void)mine.Query("PRAGMA journal_mode=WAL");
+    mine.Execute("CREATE TABLE t (n INTEGER)");
+    TSQLiteDatabase theirs(path);
+    OutsideChangeWatcher watcher(mine);
+
+    mine.Execute("INSERT INTO t (n) VALUES (1)");
+    EXPECT_FALSE(watcher.Poll());
+    theirs.Execute("INSERT INTO t (n) VALUES (2)");
+    EXPECT_TRUE(watcher.Poll());
+    EXPECT_FALSE(watcher.Poll()); // once per change
 }
 
 } // namespace

@@ -322,6 +322,38 @@ void FeedsPageController::RefreshFeedRow(int feedId) {
         RenderNewspaper();
 }
 
+void FeedsPageController::RefreshAfterOutsideChange() {
+    const int groupId = GroupIdOfEntry(*m_parts.db, m_groupSelector->currentIndex(),
+                                       m_groupSelector->currentText());
+    std::vector<FeedRow> rows = ReadFeedList(*m_parts.db, groupId);
+    bool sameFeeds = static_cast<int>(rows.size()) == m_feedModel->rowCount();
+    for (std::size_t i = 0; sameFeeds && i < rows.size(); ++i)
+        sameFeeds = rows[i].feedId == m_feedModel->Row(static_cast<int>(i)).feedId;
+    const std::optional<int> selected = SelectedFeedId();
+    if (!sameFeeds) {
+        FillFeedList();
+        if (selected) {
+            for (int row = 0; row < m_feedModel->rowCount(); ++row) {
+                if (m_feedModel->Row(row).feedId == *selected) {
+                    SelectFeedRow(row);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    bool selectedChanged = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_feedModel->Row(static_cast<int>(i)))
+            continue;
+        selectedChanged = selectedChanged || (selected && rows[i].feedId == *selected);
+        m_feedModel->ReplaceRow(static_cast<int>(i), rows[i]);
+    }
+    // Only a changed count or title reloads the shown items: the page stays where it is.
+    if (selectedChanged)
+        RefreshFeedRow(*selected);
+}
+
 // ---- Item list --------------------------------------------------------------------------
 
 void FeedsPageController::LoadFeedItems() {

@@ -81,6 +81,10 @@ public:
     /// New items were stored for the feed: rewrites its row and, when it is the selected
     /// feed, reloads its item list (keeping filter, order and remembered item) and newspaper.
     void RefreshFeedRow(int feedId);
+    /// Another process changed the database: rewrites every feed row (titles and counts) and
+    /// reloads the shown feed's items; when feeds came or went, refills the list and keeps
+    /// the selected feed selected.
+    void RefreshAfterOutsideChange();
 
     /// The feed of the selected feed row.
     [[nodiscard]] std::optional<int> SelectedFeedId() const;
