@@ -31,7 +31,7 @@ RssImportResult ImportRssDocument(TSQLiteDatabase& db, int feedId, std::string_v
         return result;
     }
     UpdateChannel(db, feedId, parsed.channel);
-    const ComparisonSet compared = ComparisonSet::Load(db, feedId);
+    ComparisonSet compared(feedId, parsed.items.size());
     const ItemInsertContext context{feedId, false, NowTimestamp().toStdString()};
     const std::span<const ItemFields> items(parsed.items);
     const int total = static_cast<int>(items.size());
