@@ -151,7 +151,8 @@ TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {
         form.RequestExit();
     }
     QSettings saved(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-    EXPECT_EQ(saved.allKeys().size(), 24 + 1); // the fixed values and the notification switch
+    // The fixed values, the notification switch and the transfer time limit.
+    EXPECT_EQ(saved.allKeys().size(), 24 + 2);
     EXPECT_EQ(saved.value(kWidthValue).toInt(), 800);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("autostart/nimbrel.desktop")));
 }
