@@ -5,7 +5,8 @@
 // on each row, one thread); the Search page's responsiveness while it searches (the longest
 // wait of a 10 ms timer on the interface thread) and how soon Stop ends a search; resident
 // memory after a search with 100,000 hits.
-// Usage: search_bench [FOLDER] [ITEMS]   (FOLDER keeps the generated database between runs.)
+// Usage: search_bench [FOLDER] [ITEMS] [page]   (FOLDER keeps the generated database between
+// runs; "page" times the Search page only.)
 #include "core/language.h"
 #include "core/text_helpers.h"
 #include "organise/search.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <string>
@@ -135,11 +137,29 @@ double LimitSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int&
     return clock.nsecsElapsed() / 1e9;
 }
 
-double EngineSeconds(TSQLiteDatabase& db, const SearchRequest& request, int& hits) {
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// Processor time of one run: the whole process, and the thread that tests (the caller).
+struct CpuUse {
+    double process = 0;
+    double tester = 0;
+    [[nodiscard]] double Reader() const { return process - tester; }
+};
+
+double EngineSeconds(TSQLiteDatabase& db, const SearchRequest& request, int& hits, CpuUse& cpu) {
+    const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double tester = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer clock;
     clock.start();
     hits = RunSearch(db, request).hits;
-    return clock.nsecsElapsed() / 1e9;
+    const double wall = clock.nsecsElapsed() / 1e9;
+    cpu.process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
+    cpu.tester = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - tester;
+    return wall;
 }
 
 double ThreadSeconds(const QString& path, const SearchRequest& request, int highest, int& hits) {
@@ -197,23 +217,46 @@ int main(int argc, char** argv) {
         {"regexp, few hits", request("zyxquartz\\s+\\w+\\s+reactor", true)},
         {"regexp, many hits", request("^\\w+ \\w+ \\w+ election", true, true)},
     };
+    // "page" as the third argument runs the Search page part alone.
+    const bool pageOnly = argc > 3 && std::string(argv[3]) == "page";
     // Warm the page cache so every run below reads from memory alike.
     int warm = 0;
     LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);
 
-    std::printf("\n%-20s %8s %10s %10s %10s %8s %8s\n", "search", "hits", "limit s", "engine s",
-                "thread s", "eng/lim", "thr/lim");
+    // Wall times depend on what else the machine runs; processor times do not. The engine's
+    // reader and tester run side by side, so on two free cores its time to the last hit is
+    // the larger of the two.
+    std::printf("\n%-20s %7s | %8s %8s | %8s %8s %8s %8s | %8s | %8s %8s\n", "search", "hits",
+                "limit s", "cpu s", "engine s", "cpu s", "reader", "tester", "thread s", "wall/lim",
+                "cpu/lim");
     for (const Case& c : cases) {
+        if (pageOnly)
+            break;
         const QRegularExpression pattern = BuildSearchPattern(c.request);
         int limitHits = 0;
         int engineHits = 0;
         int threadHits = 0;
-        const double limit = Best(2, [&] { return LimitSeconds(db, pattern, limitHits); });
-        const double engine = Best(2, [&] { return EngineSeconds(db, c.request, engineHits); });
+        double limitCpu = 1e9;
+        const double limit = Best(2, [&] {
+            const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double wall = LimitSeconds(db, pattern, limitHits);
+            limitCpu = std::min(limitCpu, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before);
+            return wall;
+        });
+        CpuUse best{1e9, 0};
+        const double engine = Best(2, [&] {
+            CpuUse cpu;
+            const double wall = EngineSeconds(db, c.request, engineHits, cpu);
+            if (std::max(cpu.Reader(), cpu.tester) < std::max(best.Reader(), best.tester))
+                best = cpu;
+            return wall;
+        });
         const double threaded =
             Best(2, [&] { return ThreadSeconds(path, c.request, highest, threadHits); });
-        std::printf("%-20s %8d %10.2f %10.2f %10.2f %8.2f %8.2f%s\n", c.name, engineHits, limit,
-                    engine, threaded, engine / limit, threaded / limit,
+        std::printf("%-20s %7d | %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f | %8.2f | %8.2f %8.2f%s\n",
+                    c.name, engineHits, limit, limitCpu, engine, best.process, best.Reader(),
+                    best.tester, threaded, engine / limit,
+                    std::max(best.Reader(), best.tester) / limitCpu,
                     limitHits == engineHits && engineHits == threadHits ? "" : "  HITS DIFFER");
     }
 

@@ -249,7 +249,9 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
     return summary;
 }
 
-std::vector<int> SearchResultOrder(const std::vector<SearchResultRow>& rows, int column) {
+namespace {
+
+template <typename Rows> std::vector<int> OrderOf(const Rows& rows, int column) {
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     const auto key = [column](const SearchResultRow& row) -> const QString* {
@@ -275,4 +277,14 @@ std::vector<int> SearchResultOrder(const std::vector<SearchResultRow>& rows, int
                    .compare(*key(rows[static_cast<std::size_t>(b)]), Qt::CaseSensitive) < 0;
     });
     return order;
+}
+
+} // namespace
+
+std::vector<int> SearchResultOrder(const std::vector<SearchResultRow>& rows, int column) {
+    return OrderOf(rows, column);
+}
+
+std::vector<int> SearchResultOrder(const std::deque<SearchResultRow>& rows, int column) {
+    return OrderOf(rows, column);
 }

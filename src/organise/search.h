@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -120,4 +121,6 @@ inline constexpr int kSearchResultColumnCount = 6;
 /// keeping their order. The icon and hidden columns, and any other number, keep the order.
 /// Returns, for each new position, the row's old position.
 [[nodiscard]] std::vector<int> SearchResultOrder(const std::vector<SearchResultRow>& rows,
+                                                 int column);
+[[nodiscard]] std::vector<int> SearchResultOrder(const std::deque<SearchResultRow>& rows,
                                                  int column);

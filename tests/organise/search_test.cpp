@@ -256,7 +256,7 @@ TEST(SearchResultOrder, AscendingStableByShownText) {
     EXPECT_THAT(SearchResultOrder(rows, int(Column::Title)), ElementsAre(0, 2, 1, 3));
     for (const int unchanged : {int(Column::Icon), int(Column::FeedId), 6, -1})
         EXPECT_THAT(SearchResultOrder(rows, unchanged), ElementsAre(0, 1, 2, 3));
-    EXPECT_THAT(SearchResultOrder({}, int(Column::Title)), IsEmpty());
+    EXPECT_THAT(SearchResultOrder(std::vector<SearchResultRow>{}, int(Column::Title)), IsEmpty());
 }
 
 } // namespace

@@ -142,7 +142,6 @@ void SearchResultModel::AppendHits(std::vector<SearchHit> hits,
         return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(hits.size()) - 1);
-    m_rows.reserve(m_rows.size() + hits.size());
     for (SearchHit& hit : hits) {
         SearchResultRow row;
         row.feedTitle = feedTitles.value(hit.feedId);
@@ -186,8 +185,7 @@ void SearchResultModel::SortByColumn(int column) {
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
-    std::vector<SearchResultRow> sorted;
-    sorted.reserve(m_rows.size());
+    std::deque<SearchResultRow> sorted;
     for (std::size_t i = 0; i < order.size(); ++i) {
         newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
         sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));

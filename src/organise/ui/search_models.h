@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -88,7 +89,8 @@ public:
     [[nodiscard]] const QString& DateText(int row) const;
 
 private:
-    mutable std::vector<SearchResultRow> m_rows;
+    // A deque: a long list grows without moving the rows it holds.
+    mutable std::deque<SearchResultRow> m_rows;
     QStringList m_headings;
     QDateTime m_now;
     QLocale m_locale;
