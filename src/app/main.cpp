@@ -1,4 +1,5 @@
 // The desktop program.
+#include "app/engine_sanitizer_options.h"
 #include "app/main_form.h"
 #include "core/program_files.h"
 #include "core/settings.h"

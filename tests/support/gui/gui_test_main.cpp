@@ -1,3 +1,4 @@
+#include "app/engine_sanitizer_options.h"
 #include "core/language.h"
 
 #include <QApplication>
