@@ -1,10 +1,12 @@
 // Reading-view figures: how long choosing a feed of 100,000 items takes until its list is on
-// screen, against the bare item query in the same run, and the program's resident memory
-// afterwards. The database also holds 1,000 other feeds. Runs the desktop program's own main
-// window, browsers included. Usage: views_bench [FOLDER] [ITEMS]
-// (FOLDER keeps the generated database between runs.)
+// screen, against the bare item query in the same run, and the program's memory afterwards:
+// proportional and resident set size summed over this process and the browser engine's
+// processes it started, beside the main process alone. The database also holds 1,000 other feeds.
+// Runs the desktop program's own main window, browsers included. Usage: views_bench [FOLDER]
+// [ITEMS] (FOLDER keeps the generated database between runs.)
 #include "app/main_form.h"
 #include "core/settings.h"
+#include "process_memory.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "views/item_list_query.h"
@@ -69,6 +71,10 @@ void GenerateDatabase(const QString& path, int items) {
     transaction.commit();
 }
 
+std::string Memory() {
+    return DescribeMemory(getpid());
+}
+
 /// Resident and peak resident memory of this process, in MiB.
 std::pair<double, double> ResidentMiB() {
     std::ifstream status("/proc/self/status");
@@ -115,6 +121,8 @@ double TimeToList(FeedsPageController& page, int feedId) {
 
 int main(int argc, char* argv[]) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
@@ -143,6 +151,7 @@ int main(int argc, char* argv[]) {
     const double before = ResidentMiB().first;
     std::printf("feeds listed: %d; resident before choosing a feed: %.0f MiB\n",
                 page.FeedModel()->rowCount(), before);
+    std::printf("  all processes: %s\n", Memory().c_str());
 
     // A small feed first: the browsers show their first pages, which costs memory of its own.
     TimeToList(page, 1);
@@ -150,6 +159,7 @@ int main(int argc, char* argv[]) {
     const double smallShown = ResidentMiB().first;
     std::printf("resident with a feed of 20 items shown: %.0f MiB (%+.0f MiB)\n", smallShown,
                 smallShown - before);
+    std::printf("  all processes: %s\n", Memory().c_str());
 
     // The first choice of the big feed, as a reader makes it.
     const double first = TimeToList(page, kBigFeedId);
@@ -158,6 +168,7 @@ int main(int argc, char* argv[]) {
     std::printf("first choice of the big feed until its list is drawn: %.0f ms; resident then "
                 "%.0f MiB (%+.0f MiB over the small feed)\n",
                 first * 1000, shownOnce, shownOnce - smallShown);
+    std::printf("  all processes: %s\n", Memory().c_str());
 
     std::vector<double> query;
     std::vector<double> rowQuery;
@@ -195,6 +206,18 @@ int main(int argc, char* argv[]) {
                 page.ItemModel()->rowCount());
     std::printf("resident after %d more loads and queries: %.0f MiB (%+.0f MiB), peak %.0f MiB\n",
                 kRepeats, after, after - before, peak);
+    std::printf("  all processes: %s\n", Memory().c_str());
+
+    // The big feed, then three others, as a reader moves on.
+    TimeToList(page, kBigFeedId);
+    QTest::qWait(1500);
+    for (const int feedId : {2, 3, 4}) {
+        TimeToList(page, feedId);
+        QTest::qWait(1500);
+    }
+    std::printf("after the big feed and three other feeds: resident %.0f MiB (%+.0f MiB)\n",
+                ResidentMiB().first, ResidentMiB().first - before);
+    std::printf("  all processes: %s\n", Memory().c_str());
     form.RequestExit();
     return 0;
 }

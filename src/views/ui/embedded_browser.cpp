@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QShowEvent>
 #include <QUuid>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
@@ -115,8 +116,25 @@ int g_profileUsers = 0;
 
 // Every browser shows feed content, so the safe settings are the profile's defaults; a page
 // only changes what follows its download options.
+/// Chromium gives every page a renderer process of its own. All pages the program builds are
+/// served under one scheme and so count as one site; with one process per site they share a
+/// single renderer, while the help pages (local files or the web site) still get one apart
+/// from them. The engine reads its switches once, when its first profile is made.
+void ShareRenderersPerSite() {
+    constexpr char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    constexpr char kSwitch[] = "--process-per-site";
+    QByteArray flags = qgetenv(kVariable);
+    if (flags.contains(kSwitch))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += kSwitch;
+    qputenv(kVariable, flags);
+}
+
 QWebEngineProfile* AcquireProfile() {
     if (g_profile == nullptr) {
+        ShareRenderersPerSite();
         g_profile = new QWebEngineProfile(); // no storage name: off the record
         g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -280,14 +298,25 @@ QWebEnginePage* EmbeddedBrowserPage::createWindow(WebWindowType) {
 }
 
 EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
-    m_page = new EmbeddedBrowserPage(AcquireProfile(), this);
     m_filter = new PageRequestFilter(this);
-    m_page->setUrlRequestInterceptor(m_filter);
-    setPage(m_page);
     setAcceptDrops(false);
-    SetDownloadOptions(false, false, false);
-    connect(m_page, &EmbeddedBrowserPage::linkClicked, this, &EmbeddedBrowser::linkClicked);
-    connect(m_page, &EmbeddedBrowserPage::ownPageLeft, this, &EmbeddedBrowser::RestorePage);
+}
+
+EmbeddedBrowserPage* EmbeddedBrowser::Page() {
+    if (m_page == nullptr) {
+        m_page = new EmbeddedBrowserPage(AcquireProfile(), this);
+        m_page->setUrlRequestInterceptor(m_filter);
+        setPage(m_page);
+        ApplyDownloadOptions();
+        connect(m_page, &EmbeddedBrowserPage::linkClicked, this, &EmbeddedBrowser::linkClicked);
+        connect(m_page, &EmbeddedBrowserPage::ownPageLeft, this, &EmbeddedBrowser::RestorePage);
+        // The view's own handling of these was skipped while it had no page.
+        if (isVisible()) {
+            QShowEvent shown;
+            QWebEngineView::showEvent(&shown);
+        }
+    }
+    return m_page;
 }
 
 void EmbeddedBrowser::RestorePage() {
@@ -307,6 +336,8 @@ void EmbeddedBrowser::RestorePage() {
 }
 
 EmbeddedBrowser::~EmbeddedBrowser() {
+    if (m_page == nullptr)
+        return;
     // The page has to go before the profile it was made with.
     delete m_page;
     m_page = nullptr;
@@ -315,6 +346,7 @@ EmbeddedBrowser::~EmbeddedBrowser() {
 }
 
 void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
+    Page(); // the profile and its document store exist from here on
     g_documents->Remove(m_document);
     m_document = g_documents->Add(WithContentSecurityPolicy(html, m_filter->m_options).toUtf8());
     ShowAddress(m_document);
@@ -323,16 +355,28 @@ void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
 
 void EmbeddedBrowser::ShowAddress(const QUrl& url) {
     m_pageItemIds.clear();
-    m_page->ExpectOwnLoad(url);
+    Page()->ExpectOwnLoad(url);
     m_page->load(url);
 }
 
 void EmbeddedBrowser::NavigateBlank() {
+    // A browser without a page already shows nothing; making one only to blank it would
+    // cost a renderer.
+    if (m_page == nullptr)
+        return;
     ShowAddress(QUrl(QStringLiteral("about:blank")));
 }
 
 void EmbeddedBrowser::SetDownloadOptions(bool images, bool videos, bool sounds) {
     m_filter->m_options = {images, videos, sounds};
+    if (m_page != nullptr)
+        ApplyDownloadOptions();
+}
+
+void EmbeddedBrowser::ApplyDownloadOptions() {
+    const PageDownloadOptions& options = m_filter->m_options;
+    const bool images = options.images;
+    const bool sounds = options.sounds;
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, images);
     // Background sounds play by themselves only where they may be downloaded at all;
@@ -348,7 +392,36 @@ QWebEngineView* EmbeddedBrowser::createWindow(QWebEnginePage::WebWindowType) {
     return nullptr;
 }
 
+bool EmbeddedBrowser::event(QEvent* event) {
+    // Without a page of ours the view would make a default one (another profile, scripts on)
+    // as soon as it handles an event that needs one.
+    return m_page == nullptr ? QWidget::event(event) : QWebEngineView::event(event);
+}
+
+void EmbeddedBrowser::showEvent(QShowEvent* event) {
+    if (m_page == nullptr)
+        QWidget::showEvent(event);
+    else
+        QWebEngineView::showEvent(event);
+}
+
+void EmbeddedBrowser::hideEvent(QHideEvent* event) {
+    if (m_page == nullptr)
+        QWidget::hideEvent(event);
+    else
+        QWebEngineView::hideEvent(event);
+}
+
+void EmbeddedBrowser::closeEvent(QCloseEvent* event) {
+    if (m_page == nullptr)
+        QWidget::closeEvent(event);
+    else
+        QWebEngineView::closeEvent(event);
+}
+
 void EmbeddedBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_page == nullptr)
+        return;
     // Only entries that leave the page as it is: back, reload, "open in new window" and
     // "view source" would all navigate.
     QMenu menu(this);

@@ -69,6 +69,9 @@ private:
 
 /// The safe HTML browser that shows every page of feed content and the help pages.
 ///
+/// The engine's page, and with it a renderer process, is made on the first load: a browser
+/// that is never used (a tab nobody opens, a page never visited) costs only its widget.
+///
 /// Scripts, plugins, local-file access and page-opened windows are off; pages given as text are
 /// served under an internal non-file address; every navigation is decided by the page
 /// (`EmbeddedBrowserPage`), and what a page may download by `SetDownloadOptions`
@@ -89,14 +92,17 @@ public:
     void ShowHtml(const QString& html, std::vector<int> itemIds = {});
     /// Navigates to `url`, as the help window does with help pages.
     void ShowAddress(const QUrl& url);
-    /// Shows the empty page "about:blank".
+    /// Shows the empty page "about:blank"; nothing to do while no page was ever shown.
     void NavigateBlank();
 
     /// What the pages shown from now on may download. Per browser; all off until set.
     void SetDownloadOptions(bool images, bool videos, bool sounds);
     [[nodiscard]] PageDownloadOptions DownloadOptions() const;
 
-    [[nodiscard]] EmbeddedBrowserPage* Page() const { return m_page; }
+    /// The engine's page, made now when there is none yet.
+    EmbeddedBrowserPage* Page();
+    /// Whether the engine's page has been made.
+    [[nodiscard]] bool HasPage() const { return m_page != nullptr; }
     /// The items the page shown last was built from; empty for an address or a page of none.
     [[nodiscard]] const std::vector<int>& PageItemIds() const { return m_pageItemIds; }
 
@@ -108,7 +114,12 @@ Q_SIGNALS:
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void RestorePage();
+    void ApplyDownloadOptions();
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

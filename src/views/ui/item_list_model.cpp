@@ -1,6 +1,7 @@
 #include "views/ui/item_list_model.h"
 
 #include "core/language.h"
+#include "core/release_memory.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/list_icons.h"
 
@@ -20,19 +21,26 @@ ItemListModel::ItemListModel(QObject* parent)
 void ItemListModel::SetRows(ItemList rows, const QDateTime& now) {
     beginResetModel();
     m_rows = std::move(rows);
-    m_dates.assign(static_cast<size_t>(m_rows.size()), QString());
+    m_dates.clear();
+    m_dates.shrink_to_fit();
+    m_dates.resize(static_cast<size_t>(m_rows.size()));
     m_formattedDates = 0;
     m_now = now;
     endResetModel();
+    // The list grew by steps while it was read; the blocks it grew out of are free now.
+    ReleaseFreedMemory();
 }
 
 void ItemListModel::Clear() {
     beginResetModel();
+    const bool hadRows = !m_rows.empty();
     m_rows = ItemList();
     m_dates.clear();
     m_dates.shrink_to_fit();
     m_formattedDates = 0;
     endResetModel();
+    if (hadRows)
+        ReleaseFreedMemory();
 }
 
 void ItemListModel::SetRead(int row, int read) {

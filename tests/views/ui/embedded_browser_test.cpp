@@ -129,7 +129,7 @@ TEST_F(EmbeddedBrowserTest, APageCannotBlankItself) {
     const auto showsText = [&] {
         auto text = std::make_shared<QString>();
         m_browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
-        QTest::qWaitFor([&] { return !text->isEmpty(); }, 2000);
+        (void)QTest::qWaitFor([&] { return !text->isEmpty(); }, 2000);
         return m_browser->url().scheme() == QLatin1String("nimbrel-page") &&
                text->contains(u"The text");
     };

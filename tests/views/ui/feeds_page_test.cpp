@@ -19,7 +19,9 @@
 #include "views/ui/open_in_browser.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +59,45 @@ QString PageText(EmbeddedBrowser* browser) {
     browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
     EXPECT_TRUE(WaitUntil([&] { return text->has_value(); }, 5000));
     return text->value_or(QString());
+}
+
+/// The browser engine's renderer processes among this process's descendants: the engine
+/// forks them from its zygote process, whose command line they keep.
+int RendererProcesses() {
+    std::multimap<int, int> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(fields[1].toInt(), pid);
+    }
+    const auto commandLine = [](int pid) {
+        QFile command("/proc/" + QString::number(pid) + "/cmdline");
+        return command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+    };
+    int renderers = 0;
+    std::vector<int> pending{static_cast<int>(QCoreApplication::applicationPid())};
+    while (!pending.empty()) {
+        const int parent = pending.back();
+        pending.pop_back();
+        const bool zygote = commandLine(parent).contains("--type=zygote");
+        const auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            pending.push_back(it->second);
+            const QByteArray command = commandLine(it->second);
+            if (command.contains("--type=renderer") ||
+                (zygote && command.contains("--type=zygote")))
+                ++renderers;
+        }
+    }
+    return renderers;
 }
 
 std::vector<int> ItemIds(const ItemListModel& model) {
@@ -476,6 +518,23 @@ TEST_F(FeedsPageTest, HostileItemsFetchNoStyleFontOrFrameAndNeverBlankThePages) 
     EXPECT_TRUE(text.contains("Visible text"));
     EXPECT_FALSE(text.contains("framed text"));
     EXPECT_TRUE(PageText(m_page->NewspaperBrowser()).contains("Visible text"));
+}
+
+TEST_F(FeedsPageTest, BrowsersAreMadeOnFirstUseAndFeedPagesShareOneRenderer) {
+    StartForm();
+    const auto withPage = [&] {
+        int count = 0;
+        for (EmbeddedBrowser* browser : m_form->findChildren<EmbeddedBrowser*>())
+            count += browser->HasPage() ? 1 : 0;
+        return count;
+    };
+    // Only the Feeds page's two browsers have shown anything yet.
+    EXPECT_LE(withPage(), 2);
+    ClickFeed(0);
+    EXPECT_TRUE(m_page->ItemBrowser()->HasPage());
+    EXPECT_TRUE(m_page->NewspaperBrowser()->HasPage());
+    EXPECT_EQ(withPage(), 2);
+    EXPECT_EQ(RendererProcesses(), 1);
 }
 
 TEST(FeedListDrawing, OnlyAZeroCountIsNothingUnread) {
