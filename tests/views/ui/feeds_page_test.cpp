@@ -32,7 +32,6 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,45 +58,6 @@ QString PageText(EmbeddedBrowser* browser) {
     browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
     EXPECT_TRUE(WaitUntil([&] { return text->has_value(); }, 5000));
     return text->value_or(QString());
-}
-
-/// The browser engine's renderer processes among this process's descendants: the engine
-/// forks them from its zygote process, whose command line they keep.
-int RendererProcesses() {
-    std::multimap<int, int> children;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.emplace(fields[1].toInt(), pid);
-    }
-    const auto commandLine = [](int pid) {
-        QFile command("/proc/" + QString::number(pid) + "/cmdline");
-        return command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
-    };
-    int renderers = 0;
-    std::vector<int> pending{static_cast<int>(QCoreApplication::applicationPid())};
-    while (!pending.empty()) {
-        const int parent = pending.back();
-        pending.pop_back();
-        const bool zygote = commandLine(parent).contains("--type=zygote");
-        const auto [first, last] = children.equal_range(parent);
-        for (auto it = first; it != last; ++it) {
-            pending.push_back(it->second);
-            const QByteArray command = commandLine(it->second);
-            if (command.contains("--type=renderer") ||
-                (zygote && command.contains("--type=zygote")))
-                ++renderers;
-        }
-    }
-    return renderers;
 }
 
 std::vector<int> ItemIds(const ItemListModel& model) {
@@ -520,7 +480,7 @@ TEST_F(FeedsPageTest, HostileItemsFetchNoStyleFontOrFrameAndNeverBlankThePages) 
     EXPECT_TRUE(PageText(m_page->NewspaperBrowser()).contains("Visible text"));
 }
 
-TEST_F(FeedsPageTest, BrowsersAreMadeOnFirstUseAndFeedPagesShareOneRenderer) {
+TEST_F(FeedsPageTest, BrowsersAreMadeOnFirstUseAndTheFeedPagesShareOneRenderer) {
     StartForm();
     const auto withPage = [&] {
         int count = 0;
@@ -534,7 +494,9 @@ TEST_F(FeedsPageTest, BrowsersAreMadeOnFirstUseAndFeedPagesShareOneRenderer) {
     EXPECT_TRUE(m_page->ItemBrowser()->HasPage());
     EXPECT_TRUE(m_page->NewspaperBrowser()->HasPage());
     EXPECT_EQ(withPage(), 2);
-    EXPECT_EQ(RendererProcesses(), 1);
+    const qint64 renderer = m_page->ItemBrowser()->page()->renderProcessPid();
+    EXPECT_GT(renderer, 0);
+    EXPECT_EQ(m_page->NewspaperBrowser()->page()->renderProcessPid(), renderer);
 }
 
 TEST(FeedListDrawing, OnlyAZeroCountIsNothingUnread) {
