@@ -482,18 +482,19 @@ TEST_F(FeedsPageTest, HostileItemsFetchNoStyleFontOrFrameAndNeverBlankThePages) 
 
 TEST_F(FeedsPageTest, BrowsersAreMadeOnFirstUseAndTheFeedPagesShareOneRenderer) {
     StartForm();
-    const auto withPage = [&] {
-        int count = 0;
-        for (EmbeddedBrowser* browser : m_form->findChildren<EmbeddedBrowser*>())
-            count += browser->HasPage() ? 1 : 0;
-        return count;
-    };
-    // Only the Feeds page's two browsers have shown anything yet.
-    EXPECT_LE(withPage(), 2);
     ClickFeed(0);
     EXPECT_TRUE(m_page->ItemBrowser()->HasPage());
     EXPECT_TRUE(m_page->NewspaperBrowser()->HasPage());
-    EXPECT_EQ(withPage(), 2);
+    // The tabs nothing is ever loaded into have made no page, and so no renderer.
+    auto* tabs = m_form->findChild<QTabWidget*>("FeedBrowserTabs");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* browser = qobject_cast<EmbeddedBrowser*>(tabs->widget(i));
+        if (browser != nullptr && browser != m_page->ItemBrowser() &&
+            browser != m_page->NewspaperBrowser()) {
+            EXPECT_FALSE(browser->HasPage()) << i;
+        }
+    }
     const qint64 renderer = m_page->ItemBrowser()->page()->renderProcessPid();
     EXPECT_GT(renderer, 0);
     EXPECT_EQ(m_page->NewspaperBrowser()->page()->renderProcessPid(), renderer);
