@@ -610,6 +610,10 @@ std::int64_t TSQLiteDatabase::DataVersion() {
     return row.IntegerField(0);
 }
 
+void TSQLiteDatabase::ReleaseCache() {
+    sqlite3_db_release_memory(m_db.get());
+}
+
 void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
     sqlite3_busy_timeout(m_db.get(), milliseconds);
 }

@@ -183,6 +183,9 @@ public:
     /// SQLite's "PRAGMA data_version": it changes when another connection has committed a
     /// change to the file since the last call on this one, never for this connection's own.
     [[nodiscard]] std::int64_t DataVersion();
+    /// Gives back the page cache this connection holds; the pages are read again from the
+    /// file (most often from the system's file cache) when next needed.
+    void ReleaseCache();
     /// Changes the wait for a write lock (tests make it short).
     void SetBusyTimeout(int milliseconds);
     [[nodiscard]] const std::string& Path() const noexcept { return m_path; }

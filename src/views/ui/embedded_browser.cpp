@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QShowEvent>
 #include <QUuid>
 #include <QWebEngineContextMenuRequest>
@@ -69,6 +71,18 @@ namespace {
 // of its own and no file access.
 constexpr char kDocumentScheme[] = "nimbrel-page";
 
+// The pages are drawn by the processor whatever the machine has: a text page gains nothing
+// from a graphics card, while drawing them through OpenGL loads a software or hardware GL
+// driver into the program, some 30 to 70 MiB more per process. It has to be chosen before the
+// first window exists, so it is done while the program loads too; a choice made through Qt's
+// own environment variables is left alone.
+[[maybe_unused]] const bool g_pagesDrawnInSoftware = [] {
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
+        !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+}();
+
 // The engine only accepts schemes made known before the application object exists, so the
 // registration runs while the program is being loaded.
 [[maybe_unused]] const bool g_documentSchemeRegistered = [] {
@@ -114,8 +128,6 @@ QWebEngineProfile* g_profile = nullptr;
 DocumentHandler* g_documents = nullptr; // owned by g_profile
 int g_profileUsers = 0;
 
-// Every browser shows feed content, so the safe settings are the profile's defaults; a page
-// only changes what follows its download options.
 /// Chromium gives every page a renderer process of its own. All pages the program builds are
 /// served under one scheme and so count as one site; with one process per site they share a
 /// single renderer, while the help pages (local files or the web site) still get one apart
@@ -132,6 +144,8 @@ void ShareRenderersPerSite() {
     qputenv(kVariable, flags);
 }
 
+// Every browser shows feed content, so the safe settings are the profile's defaults; a page
+// only changes what follows its download options.
 QWebEngineProfile* AcquireProfile() {
     if (g_profile == nullptr) {
         ShareRenderersPerSite();

@@ -33,6 +33,8 @@ namespace {
 
 /// The group selector shows this many entries when open.
 constexpr int kVisibleGroups = 16;
+/// Lists at least this long hand back the database pages they were read from.
+constexpr int kLongListRows = 10000;
 
 /// Puts `model` on `view` in place of the placeholder model the pages built it with.
 void ReplaceModel(QTreeView* view, QAbstractItemModel* model) {
@@ -382,8 +384,12 @@ void FeedsPageController::LoadFeedItems() {
     // One query fills the whole list; the view draws only the rows in sight, so even a long
     // list needs neither a progress window nor event processing while it fills.
     const QDateTime now = QDateTime::currentDateTime();
-    m_itemModel->SetRows(
-        ReadItemList(*m_parts.db, *feedId, view->itemsFilter, view->itemsSort, now), now);
+    ItemList rows = ReadItemList(*m_parts.db, *feedId, view->itemsFilter, view->itemsSort, now);
+    // A long list fills the connection's page cache with pages nothing shown needs again soon
+    // (tens of MiB for 100,000 items); the list model then returns the freed memory.
+    if (rows.size() >= kLongListRows)
+        m_parts.db->ReleaseCache();
+    m_itemModel->SetRows(std::move(rows), now);
 
     m_newspaperWanted = true;
     const int row = m_itemModel->Rows().RowToSelect(view->itemsPos);
