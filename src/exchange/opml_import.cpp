@@ -4,14 +4,25 @@
 #include "subscriptions/feed_operations.h"
 #include "subscriptions/group_by_title.h"
 
-#include <algorithm>
+#include <QElapsedTimer>
+
 #include <map>
+#include <unordered_set>
 
 namespace {
 
-/// Rows per transaction: large enough that commits do not dominate, small enough that the
-/// window repaints often and a cancel comes quickly.
-constexpr std::size_t kRowsPerStep = 256;
+/// A step ends after this many rows or this much time, whichever comes first: long enough
+/// that commits do not dominate, short enough that the window repaints and a cancel comes
+/// quickly.
+constexpr std::size_t kMaxRowsPerStep = 2048;
+constexpr qint64 kMaxStepMilliseconds = 50;
+
+std::unordered_set<std::string> SubscribedAddresses(TSQLiteDatabase& db) {
+    std::unordered_set<std::string> addresses;
+    db.ForEachRow("SELECT xml_url FROM feeds", {},
+                  [&](const TSQLiteRow& row) { addresses.emplace(row.TextView(0)); });
+    return addresses;
+}
 
 } // namespace
 
@@ -19,20 +30,28 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                                     const OpmlImportOptions& options,
                                     const ExchangeProgress& progress) {
     OpmlImportResult result;
+    // Read once: one lookup per outline in memory instead of one query each.
+    std::unordered_set<std::string> subscribed = SubscribedAddresses(db);
     std::map<std::string, int> groupOfFolder;
     const int total = static_cast<int>(outlines.size());
-    for (std::size_t first = 0; first < outlines.size(); first += kRowsPerStep) {
-        const auto step = outlines.subspan(first, std::min(kRowsPerStep, outlines.size() - first));
-        OpmlImportResult stepResult;
+    std::size_t next = 0;
+    while (next < outlines.size()) {
+        OpmlImportResult step;
         std::map<std::string, int> stepGroups;
+        QElapsedTimer clock;
+        clock.start();
         {
             TransactionGuard transaction(db);
-            for (const OpmlOutline& outline : step) {
+            const std::size_t first = next;
+            for (; next < outlines.size() && next - first < kMaxRowsPerStep &&
+                   !(next > first && clock.elapsed() >= kMaxStepMilliseconds);
+                 ++next) {
+                const OpmlOutline& outline = outlines[next];
                 if (!outline.IsFeed())
                     continue;
                 // Checked before the group, so a known feed never leaves an empty new group.
-                if (FeedIdByAddress(db, outline.xmlUrl)) {
-                    ++stepResult.alreadySubscribed;
+                if (subscribed.contains(outline.xmlUrl)) {
+                    ++step.alreadySubscribed;
                     continue;
                 }
                 int groupId = options.groupId;
@@ -48,7 +67,7 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                         groupId = FindOrCreateGroup(db, outline.folder);
                         stepGroups.emplace(outline.folder, groupId);
                         if (!existed)
-                            ++stepResult.groupsCreated;
+                            ++step.groupsCreated;
                     }
                 }
                 NewFeed feed;
@@ -57,19 +76,21 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                 feed.title = outline.title;
                 feed.checkEvery = 600;
                 feed.newspaperFilter = 0;
-                if (AddFeed(db, feed))
-                    ++stepResult.added;
-                else
-                    ++stepResult.alreadySubscribed;
+                if (AddFeed(db, feed)) {
+                    ++step.added;
+                    subscribed.insert(outline.xmlUrl);
+                } else {
+                    ++step.alreadySubscribed;
+                }
             }
             transaction.commit();
         }
         // Counted only once committed, so a failure never reports rows that are not there.
-        result.added += stepResult.added;
-        result.alreadySubscribed += stepResult.alreadySubscribed;
-        result.groupsCreated += stepResult.groupsCreated;
+        result.added += step.added;
+        result.alreadySubscribed += step.alreadySubscribed;
+        result.groupsCreated += step.groupsCreated;
         groupOfFolder.merge(stepGroups);
-        const int done = static_cast<int>(first + step.size());
+        const int done = static_cast<int>(next);
         if (progress && !progress(done, total) && done < total) {
             result.cancelled = true;
             break;

@@ -26,8 +26,8 @@ struct OpmlImportResult {
 /// (letter case counts, as everywhere). Folders are never added. New feeds get the starting
 /// values of every new subscription and are checked when the scheduler next finds them due.
 ///
-/// Rows go in transactions of a few hundred; `progress` is called after each, and a cancel
-/// there keeps what was committed, its counts right. A database failure rolls back only the
+/// Rows go in transactions of at most 2,048 rows or 50 ms; `progress` is called after each, and a
+/// cancel there keeps what was committed, its counts right. A database failure rolls back only the
 /// transaction it happened in and is thrown; the feeds committed before it stay.
 OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
                                     const OpmlImportOptions& options,

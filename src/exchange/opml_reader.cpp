@@ -164,8 +164,9 @@ OpmlReadResult ReadOpmlFile(const QString& path) {
     if (file.size() > kMaxOpmlFileBytes)
         return {std::nullopt, Message("LNG_Exchange_OpmlTooLarge",
                                       QString::number(kMaxOpmlFileBytes / (1024 * 1024)))};
-    // Read at most one byte past the limit, so a file that grows meanwhile is still refused.
-    const QByteArray bytes = file.read(kMaxOpmlFileBytes + 1);
+    // One byte past the size, so that a file that grows meanwhile is still refused when it
+    // passes the limit; a file of unknown size is read up to the limit.
+    const QByteArray bytes = file.read(file.size() > 0 ? file.size() + 1 : kMaxOpmlFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, translate("LNG_Exchange_CannotRead").arg(path, file.errorString())};
     return ReadOpml(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

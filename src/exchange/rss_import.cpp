@@ -61,7 +61,7 @@ RssImportResult ImportRssFile(TSQLiteDatabase& db, int feedId, const QString& pa
         result.error = translate("LNG_Exchange_RssTooLarge").arg(kMaxRssFileBytes / (1024 * 1024));
         return result;
     }
-    const QByteArray bytes = file.read(kMaxRssFileBytes + 1);
+    const QByteArray bytes = file.read(file.size() > 0 ? file.size() + 1 : kMaxRssFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         result.error = translate("LNG_Exchange_CannotRead").arg(path, file.errorString());
         return result;

@@ -1,6 +1,7 @@
 #include "exchange/xml_charset.h"
 
 #include "core/charset.h"
+#include "exchange/utf8.h"
 
 #include <QString>
 
@@ -108,16 +109,11 @@ bool IsWideCharset(std::string_view charset) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    // Invalid sequences decode to U+FFFD; the round trip then differs from the input.
-    return !decoded.contains(QChar::ReplacementCharacter) ||
-           decoded.toUtf8() == QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+    return ValidUtf8Length(text) == text.size();
 }
 
 std::string ValidUtf8(std::string_view text) {
-    if (IsValidUtf8(text))
-        return std::string(text);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+    return IsValidUtf8(text) ? std::string(text) : RepairedUtf8(text);
 }
 
 } // namespace

@@ -82,19 +82,19 @@ TEST_F(OpmlExchangeTest, WithoutFolderGroupsEveryFeedGoesToTheChosenGroup) {
 TEST_F(OpmlExchangeTest, ACancelledImportKeepsWhatItAddedWithCountsRight) {
     Empty(*m_db);
     OpmlDocument document;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 5000; ++i)
         document.outlines.push_back({"Feed " + std::to_string(i), "", "", "",
                                      "https://e.org/" + std::to_string(i), i % 2 ? "Odd" : "", 0});
     int calls = 0;
     const OpmlImportResult result =
         ImportOpmlOutlines(*m_db, document.outlines, {}, [&](int done, int total) {
-            EXPECT_EQ(total, 1000);
+            EXPECT_EQ(total, 5000);
             EXPECT_GT(done, 0);
-            return ++calls < 2;
+            return ++calls < 1;
         });
     EXPECT_TRUE(result.cancelled);
     EXPECT_GT(result.added, 0);
-    EXPECT_LT(result.added, 1000);
+    EXPECT_LT(result.added, 5000);
     EXPECT_EQ(Count(*m_db, "SELECT COUNT(*) FROM feeds"), result.added);
     EXPECT_EQ(Count(*m_db, "SELECT COUNT(*) FROM groups"), result.groupsCreated);
     EXPECT_FALSE(m_db->InTransaction());

@@ -118,7 +118,7 @@ TEST_F(NewFromOpmlFormTest, CancellingALongImportKeepsWhatWasAdded) {
         QFile file(many);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<opml><body>");
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 5000; ++i)
             file.write(QStringLiteral("<outline text=\"F%1\" xmlUrl=\"https://e.org/%1\"/>")
                            .arg(i)
                            .toUtf8());
@@ -138,8 +138,9 @@ TEST_F(NewFromOpmlFormTest, CancellingALongImportKeepsWhatWasAdded) {
     form.AddChecked();
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(form.LastResult().cancelled);
-    EXPECT_EQ(form.LastResult().added, 256);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM feeds"), 256);
+    EXPECT_GT(form.LastResult().added, 0);
+    EXPECT_LT(form.LastResult().added, 5000);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM feeds"), form.LastResult().added);
     EXPECT_TRUE(form.OkButton()->isEnabled());
     EXPECT_TRUE(form.ResultLabel()->text().startsWith("Stopped"))
         << form.ResultLabel()->text().toStdString();
