@@ -1,7 +1,7 @@
 #include "exchange/xml_charset.h"
 
 #include "core/charset.h"
-#include "exchange/utf8.h"
+#include "core/utf8.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "exchange/xml_writer.h"
 
 #include "core/language.h"
-#include "exchange/utf8.h"
+#include "core/utf8.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "core/charset.h"
 #include "core/date_helpers.h"
+#include "core/utf8.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -23,7 +24,6 @@ constexpr std::string_view kUtf32LeBom{"\xFF\xFE\0\0", 4};
 constexpr std::string_view kUtf32BeBom{"\0\0\xFE\xFF", 4};
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 /// The byte-order mark the document starts with, and the charset it stands for.
 struct ByteOrderMark {
@@ -80,43 +80,6 @@ bool IsAsciiCaseInsensitiveEqual(std::string_view a, std::string_view b) {
     });
 }
 
-/// Length of the well-formed UTF-8 sequence at the start of `text`, 0 when there is none
-/// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut off).
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const auto continuation = [&](std::size_t i, unsigned char low = 0x80,
-                                  unsigned char high = 0xBF) {
-        return i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-/// Length of the longest start of `text` made of well-formed UTF-8 sequences.
-std::size_t ValidUtf8Length(std::string_view text) {
-    std::size_t pos = 0;
-    std::size_t length = 0;
-    while (pos < text.size() && (length = Utf8SequenceLength(text.substr(pos))) != 0)
-        pos += length;
-    return pos;
-}
-
 bool IsUtf8BeyondAscii(std::string_view text) {
     return ValidUtf8Length(text) == text.size() &&
            std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -126,22 +89,9 @@ bool IsUtf8BeyondAscii(std::string_view text) {
 /// Stored texts that are not UTF-8 would decode to nothing later and, compared as empty
 /// text, would never be recognised as duplicates.
 std::string RepairUtf8(std::string text) {
-    const std::string_view view = text;
-    std::size_t pos = ValidUtf8Length(view);
-    if (pos == view.size())
+    if (ValidUtf8Length(text) == text.size())
         return text; // the usual case: nothing to copy
-    std::string repaired(view.substr(0, pos));
-    while (pos < view.size()) {
-        const std::size_t length = Utf8SequenceLength(view.substr(pos));
-        if (length == 0) {
-            repaired += kReplacementCharacter;
-            ++pos;
-        } else {
-            repaired += view.substr(pos, length);
-            pos += length;
-        }
-    }
-    return repaired;
+    return RepairedUtf8(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 checks shared by the exchange readers and writers.
+// UTF-8 checks shared by the feed reader and the exchange readers and writers.
 
 /// Length of the well-formed UTF-8 sequence at the start of `text` (not empty), 0 when there
 /// is none (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut off).

@@ -1,4 +1,4 @@
-#include "exchange/utf8.h"
+#include "core/utf8.h"
 
 std::size_t Utf8SequenceLength(std::string_view text) {
     const auto byte = [&](std::size_t i) {
