@@ -223,7 +223,8 @@ TEST_F(MainFormTest, SecondInstanceEndsAtOnce) {
     first.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel"), {});
     ASSERT_TRUE(first.waitForStarted());
     QTest::qWait(1500);
-    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_EQ(first.state(), QProcess::Running)
+        << "exit code " << first.exitCode() << ": " << first.readAllStandardError().toStdString();
 
     QProcess second;
     second.setProcessEnvironment(environment);
