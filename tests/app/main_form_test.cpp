@@ -215,6 +215,10 @@ TEST_F(MainFormTest, SecondInstanceEndsAtOnce) {
     environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
     environment.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
     QDir().mkpath(m_dir.filePath("runtime"));
+    // Anything but 0700 makes Qt ignore the folder and use the shared default, where a copy
+    // the user runs would hold the lock.
+    QFile::setPermissions(m_dir.filePath("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(m_dir.filePath("config/Quorvane"));
     QFile::copy(m_dir.filePath("settings.ini"), m_dir.filePath("config/Quorvane/Nimbrel 3.ini"));
 
