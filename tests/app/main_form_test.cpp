@@ -28,12 +28,15 @@ namespace {
 const QString kDatabaseValue = "DF30C27C7F534D8B2C5D2DF7AC25D96E";
 const QString kWidthValue = "ABA4D5BF2AFC513BC9434433AFBB1ECA";
 
-/// Runs `answer` on the next modal dialog that shows up, from inside its event loop.
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+/// Runs `answer` on the next modal dialog that shows up, from inside its event loop; with
+/// `kind`, on the next one of that class: a dialog answered by a click may still be the
+/// active one for a moment after it.
+void AnswerNextDialog(std::function<void(QWidget*)> answer, const char* kind = nullptr) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, kind] {
+        if (QWidget* dialog = QApplication::activeModalWidget();
+            dialog != nullptr && (kind == nullptr || dialog->inherits(kind))) {
             poll->stop();
             poll->deleteLater();
             answer(dialog);
@@ -84,12 +87,14 @@ TEST_F(MainFormTest, FirstStartCreatesTheDatabaseTheUserChooses) {
     QDir().mkpath(m_dir.filePath("chosen"));
     AnswerNextDialog([chosen](QWidget* ask) {
         EXPECT_EQ(ask->objectName(), "TAskUserForm");
-        AnswerNextDialog([chosen](QWidget* chooser) {
-            auto* files = qobject_cast<QFileDialog*>(chooser);
-            ASSERT_NE(files, nullptr);
-            files->selectFile(chosen);
-            static_cast<QDialog*>(files)->accept(); // public as a QDialog
-        });
+        AnswerNextDialog(
+            [chosen](QWidget* chooser) {
+                auto* files = qobject_cast<QFileDialog*>(chooser);
+                ASSERT_NE(files, nullptr);
+                files->selectFile(chosen);
+                static_cast<QDialog*>(files)->accept(); // public as a QDialog
+            },
+            "QFileDialog");
         ClickButton(ask, translate("LNG_Yes"));
     });
     TMainForm form(Environment());
