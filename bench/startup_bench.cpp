@@ -94,6 +94,11 @@ std::optional<ProcessMemory> IdleMemory(const QString& program, const QString& h
     environment.insert("XDG_CONFIG_HOME", home + "/config");
     environment.insert("XDG_DATA_HOME", home + "/data");
     environment.insert("XDG_CACHE_HOME", home + "/cache");
+    // A runtime folder of its own, so a copy the user runs does not hold the lock it takes.
+    const QString runtime = home + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("XDG_RUNTIME_DIR", runtime);
     environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     if (geteuid() == 0)
         environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
