@@ -3,6 +3,7 @@
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_information.h"
 #include "subscriptions/feed_operations.h"
+#include "subscriptions/group_by_title.h"
 #include "subscriptions/group_operations.h"
 #include "subscriptions/special_feeds.h"
 
@@ -54,6 +55,12 @@ TEST_F(SubscriptionsTest, GroupTitlesAreUniqueAndAllFeedsIsReserved) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->description, "changed");
     EXPECT_EQ(stored->newspaperFilter, 3);
+
+    // Imported lists name groups by title: the reserved title and no title mean no group.
+    EXPECT_EQ(FindOrCreateGroup(*m_db, "All feeds"), 0);
+    EXPECT_EQ(FindOrCreateGroup(*m_db, ""), 0);
+    EXPECT_EQ(FindOrCreateGroup(*m_db, "News"), *news);
+    EXPECT_EQ(Integer("SELECT count(*) FROM groups WHERE group_title='All feeds'"), 0);
 }
 
 TEST_F(SubscriptionsTest, DeletingAGroupLeavesItsFeedsUnderAllFeeds) {
