@@ -94,6 +94,7 @@ public:
     // A failed check marks the feed's row with its reason (main_form_feedback.cpp).
     void DownloadFailed(int feedId, const QString& reason) override;
     void FeedChecked(int feedId, int newItems, bool usable) override;
+    void FeedAddressChanged(int feedId, const QString& from, const QString& to) override;
     /// How much the fonts in use enlarge built-in pixel sizes; give it to whatever first
     /// writes such a size (a new feed's item-list columns).
     [[nodiscard]] SizeScale DefaultSizeScale() const { return m_sizeScale; }

@@ -45,6 +45,20 @@ void TMainForm::FeedChecked(int feedId, int newItems, bool usable) {
     MarkCheckFailed(feedId, translate("LNG_MainForm_FeedCheckNotAFeed"));
 }
 
+void TMainForm::FeedAddressChanged(int feedId, const QString& /*from*/, const QString& to) {
+    QString title = QStringLiteral("#%1").arg(feedId);
+    try {
+        if (m_db) {
+            if (const std::optional<FeedRowRefresh> row = FeedRowById(*m_db, feedId))
+                title = row->row.title;
+        }
+    } catch (const std::exception&) {
+        // The new address is worth showing without the title.
+    }
+    m_statusPanels[0]->setText(translate("LNG_MainForm_FeedMovedStatus").arg(title, to));
+    m_statusPanels[0]->setToolTip(m_statusPanels[0]->text());
+}
+
 void TMainForm::MarkCheckFailed(int feedId, const QString& reason) {
     // An empty reason would read as success: the row must still show that the check failed.
     const QString shown =

@@ -1,6 +1,7 @@
 #include "retrieval/check_schedule.h"
 
 #include "core/date_helpers.h"
+#include "retrieval/feed_http_cache.h"
 #include "store/sqlite_database.h"
 
 bool IsFeedDue(const std::string& lastChecked, int checkEvery, const QDateTime& now) {
@@ -10,10 +11,15 @@ bool IsFeedDue(const std::string& lastChecked, int checkEvery, const QDateTime& 
 
 std::vector<int> DueFeeds(TSQLiteDatabase& db, const QDateTime& now) {
     std::vector<int> due;
+    // A server that answered "come back later" is not asked before then.
+    const std::unordered_set<int> waiting = db.HasTable("feed_http_cache")
+                                                ? FeedsAskedToWait(db, now.toSecsSinceEpoch())
+                                                : std::unordered_set<int>{};
     TSQLiteTable feeds =
         db.Query("SELECT feed_id, last_checked, check_every FROM feeds ORDER BY title");
     for (; !feeds.AtEnd(); feeds.Next()) {
-        if (IsFeedDue(feeds.TextField(1), feeds.IntegerField(2), now))
+        if (IsFeedDue(feeds.TextField(1), feeds.IntegerField(2), now) &&
+            !waiting.contains(feeds.IntegerField(0)))
             due.push_back(feeds.IntegerField(0));
     }
     return due;

@@ -1,12 +1,17 @@
 #include "retrieval/download_thread.h"
 
+#include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/main_thread_call.h"
 #include "core/text_helpers.h"
+#include "retrieval/feed_http_cache.h"
 #include "retrieval/feed_secrets.h"
+#include "retrieval/feed_store.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_context.h"
 #include "store/sqlite_database.h"
+
+#include <QDateTime>
 
 #include <optional>
 
@@ -76,8 +81,22 @@ void TDownloadXMLThread::HandleHead(int feedId) {
                 m_context.downloadQueue.RemoveHeadIf(feedId);
                 return std::nullopt;
             }
+            const FeedHttpCache cache = ReadFeedHttpCache(m_context.db, feedId);
+            if (cache.retryNotBefore > QDateTime::currentSecsSinceEpoch()) {
+                // Asking again before then would only earn another refusal, or a ban.
+                m_context.downloadQueue.RemoveHeadIf(feedId);
+                m_context.observer.DownloadFailed(
+                    feedId, QStringLiteral("the server asked not to be asked again before %1")
+                                .arg(QDateTime::fromSecsSinceEpoch(cache.retryNotBefore)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                return std::nullopt;
+            }
             FetchRequest fetch;
             fetch.url = row.TextField(0);
+            if (cache.documentStored) {
+                fetch.etag = cache.etag;
+                fetch.lastModified = cache.lastModified;
+            }
             const RetrievalSettings& settings = m_context.settings;
             const ProxyChoice proxy =
                 ChooseProxy(row.IntegerField(2), DecodeUtf8(row.TextField(3)).toStdString(),
@@ -106,28 +125,70 @@ void TDownloadXMLThread::HandleHead(int feedId) {
     const FetchResult result = FetchDocument(*request, m_abortFetch);
     m_fetchingFeed = 0;
 
-    CallOnMainThread([&] {
-        if (result.ok) {
-            try {
-                m_context.db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?",
-                                     {result.body, feedId});
-            } catch (const std::exception& failure) {
-                m_context.downloadQueue.RemoveHeadIf(feedId);
-                m_context.observer.DownloadStatusChanged({});
-                m_context.observer.DownloadFailed(
-                    feedId, QStringLiteral("storing the document: ") +
-                                QString::fromStdString(StoreFailureReason(failure)));
-                return;
-            }
-            m_context.downloadQueue.RemoveHeadIf(feedId);
-            if (m_context.parseQueue.AppendIfAbsent(feedId) && m_parser != nullptr)
-                m_parser->Wake();
-        } else {
-            m_context.downloadQueue.RemoveHeadIf(feedId);
-            m_context.observer.DownloadFailed(feedId, QString::fromStdString(result.error));
+    CallOnMainThread([&] { Conclude(feedId, *request, result); });
+}
+
+void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
+                                  const FetchResult& result) {
+    TSQLiteDatabase& db = m_context.db;
+    RetrievalObserver& observer = m_context.observer;
+    const auto fail = [&](const QString& reason) {
+        m_context.downloadQueue.RemoveHeadIf(feedId);
+        observer.DownloadStatusChanged({});
+        observer.DownloadFailed(feedId, reason);
+    };
+    // What a request taught us belongs to the address it asked; the feed may have been given
+    // another one meanwhile.
+    const TSQLiteTable current = db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
+    const bool sameAddress = current.RowCount() > 0 && current.TextField(0) == request.url;
+
+    if (sameAddress && result.retryNotBefore) {
+        try {
+            RememberRetryAfter(db, feedId, *result.retryNotBefore);
+        } catch (const std::exception& failure) {
+            observer.Log(QStringLiteral("Feed %1: keeping the server's Retry-After failed: %2")
+                             .arg(QString::number(feedId), QString::fromUtf8(failure.what())));
         }
-        m_context.observer.DownloadStatusChanged({});
-    });
+    }
+    if (!result.ok) {
+        fail(QString::fromStdString(result.error));
+        return;
+    }
+
+    std::optional<std::string> moved;
+    try {
+        if (sameAddress)
+            moved = NoteCheckRedirect(db, feedId, result.permanentRedirect);
+        if (result.notModified) {
+            // Our copy is current: the check is done, with nothing to parse.
+            SetLastChecked(db, feedId, NowTimestamp().toStdString());
+        } else {
+            db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?", {result.body, feedId});
+            if (sameAddress && !moved)
+                RememberValidators(db, feedId, result.etag, result.lastModified);
+        }
+    } catch (const std::exception& failure) {
+        fail(QStringLiteral("storing the document: ") +
+             QString::fromStdString(StoreFailureReason(failure)));
+        return;
+    }
+    m_context.downloadQueue.RemoveHeadIf(feedId);
+    if (moved) {
+        const QString from = QString::fromStdString(request.url);
+        const QString to = QString::fromStdString(*moved);
+        observer.Log(QStringLiteral("Feed %1 moved permanently: %2 is now %3")
+                         .arg(QString::number(feedId), from, to));
+        observer.FeedAddressChanged(feedId, from, to);
+    }
+    if (result.notModified) {
+        observer.DownloadStatusChanged({});
+        observer.FeedChecked(feedId, 0, true);
+        observer.RefreshFeedRow(feedId);
+        return;
+    }
+    if (m_context.parseQueue.AppendIfAbsent(feedId) && m_parser != nullptr)
+        m_parser->Wake();
+    observer.DownloadStatusChanged({});
 }
 
 std::optional<QString> TDownloadXMLThread::AddLogin(FetchRequest& fetch, const std::string& user) {

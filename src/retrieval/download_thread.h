@@ -10,6 +10,7 @@
 
 struct RetrievalContext;
 struct FetchRequest;
+struct FetchResult;
 class TParseXMLThread;
 
 /// Takes feeds from the download queue one at a time, fetches each feed's document and stores
@@ -35,6 +36,9 @@ protected:
 
 private:
     void HandleHead(int feedId);
+    /// On the main thread: what a finished request of the feed leaves in the database and the
+    /// queues.
+    void Conclude(int feedId, const FetchRequest& request, const FetchResult& result);
     /// Adds the feed's login to the request; the reason when it cannot be added.
     std::optional<QString> AddLogin(FetchRequest& fetch, const std::string& user);
 

@@ -5,7 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 /// One GET of a feed document. Every field has the value a feed check uses; tests shorten the
 /// time limits.
@@ -27,6 +32,10 @@ struct FetchRequest {
     /// HTTP login of a feed behind one; an empty user name sends none.
     std::string userName;
     std::string password;
+    /// Validators of the copy we hold, sent as If-None-Match / If-Modified-Since when not empty;
+    /// a 304 answer is then a success without a body.
+    std::string etag;
+    std::string lastModified;
 };
 
 struct FetchResult {
@@ -39,6 +48,16 @@ struct FetchResult {
     long httpStatus = 0;
     /// Address of the last request, after redirects.
     std::string effectiveUrl;
+    /// ok with a 304 answer to a request that carried validators: the copy we hold is current.
+    bool notModified = false;
+    /// Validators of the final answer, for the next request of the same address.
+    std::string etag;
+    std::string lastModified;
+    /// Set when the first answer was a permanent redirect (301, 308) and the request ended in a
+    /// document or a 304: the absolute http(s) address it pointed to.
+    std::string permanentRedirect;
+    /// A 429 or 503 answer's Retry-After, as seconds since the epoch (at most a day ahead).
+    std::optional<std::int64_t> retryNotBefore;
 };
 
 /// Initialises libcurl once per process. Call it before starting threads that fetch;
@@ -46,7 +65,8 @@ struct FetchResult {
 void InitialiseNetwork();
 
 /// Blocking GET of request.url on the calling thread: redirects followed (at most 10, http and
-/// https only), certificates checked, gzip and deflate accepted, no cookies, no Referer.
+/// https only), certificates checked, gzip, deflate (and brotli where libcurl has it)
+/// accepted, HTTP/2 over TLS where the server offers it, no cookies, no Referer.
 /// Every status other than 2xx is a failure, as is a body cut short by the server.
 ///
 /// `abort` is polled about every 50 ms while the request runs; setting it from another thread
@@ -54,6 +74,36 @@ void InitialiseNetwork();
 /// Reentrant: each call uses its own connection.
 [[nodiscard]] FetchResult FetchDocument(const FetchRequest& request,
                                         const std::atomic<bool>& abort);
+
+/// Several GETs at once on one curl multi handle, each with the rules of FetchDocument and an
+/// easy handle of its own (nothing is carried from one feed to another). Owned and driven by
+/// one thread; only `Wakeup` may be called from others.
+class ParallelFetch {
+public:
+    ParallelFetch();
+    ~ParallelFetch();
+    ParallelFetch(const ParallelFetch&) = delete;
+    ParallelFetch& operator=(const ParallelFetch&) = delete;
+
+    /// Starts a request named `tag` (unique among the running ones). A request that cannot
+    /// start ends at once: its result comes from the next `Perform`.
+    void Add(int tag, const FetchRequest& request);
+    /// Ends the request with the error "Aborted" (its result comes from the next `Perform`);
+    /// an unknown tag is ignored.
+    void Abort(int tag);
+    /// Moves every transfer on, waiting up to `wait` for network activity or a `Wakeup`, and
+    /// returns the requests that ended, in the order they ended.
+    [[nodiscard]] std::vector<std::pair<int, FetchResult>> Perform(std::chrono::milliseconds wait);
+    /// Ends a `Perform` that waits; thread-safe.
+    void Wakeup();
+    /// Requests started and not yet returned by `Perform`.
+    [[nodiscard]] std::size_t Count() const;
+    [[nodiscard]] bool Empty() const { return Count() == 0; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 struct ProxyChoice {
     /// Empty: no proxy.

@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "organise/folders_thread.h"
 #include "retrieval/feed_document.h"
+#include "retrieval/feed_http_cache.h"
 #include "retrieval/feed_retention.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/retrieval_context.h"
@@ -127,6 +128,8 @@ void TParseXMLThread::HandleHead(int feedId) {
         if (!failure && !StopRequested()) {
             try {
                 SetLastChecked(m_context.db, feedId, NowTimestamp().toStdString());
+                // From now on a "not modified" answer stands for items we hold.
+                ConfirmValidators(m_context.db, feedId);
             } catch (const std::exception& error) {
                 failure = QString::fromStdString(StoreFailureReason(error));
             }

@@ -167,6 +167,24 @@ void EnsureIndexes(TSQLiteDatabase& db) {
     db.Execute("CREATE INDEX IF NOT EXISTS feeds_by_address ON feeds (xml_url)");
 }
 
+void EnsureFeedHttpCache(TSQLiteDatabase& db) {
+    // A table of its own rather than new feeds columns: older copies of the program neither
+    // see nor break it.
+    db.Execute("CREATE TABLE IF NOT EXISTS feed_http_cache (feed_id INTEGER PRIMARY KEY, "
+               "etag TEXT NOT NULL DEFAULT '', last_modified TEXT NOT NULL DEFAULT '', "
+               "document_stored INTEGER NOT NULL DEFAULT 0, "
+               "redirect_target TEXT NOT NULL DEFAULT '', "
+               "redirect_count INTEGER NOT NULL DEFAULT 0, "
+               "retry_not_before INTEGER NOT NULL DEFAULT 0)");
+    // What we learnt belongs to one address of one feed: triggers forget it wherever the
+    // address changes or the feed goes, whichever copy of the program does it.
+    db.Execute("CREATE TRIGGER IF NOT EXISTS feed_http_cache_address AFTER UPDATE OF xml_url ON "
+               "feeds WHEN old.xml_url IS NOT new.xml_url BEGIN DELETE FROM feed_http_cache "
+               "WHERE feed_id=old.feed_id; END");
+    db.Execute("CREATE TRIGGER IF NOT EXISTS feed_http_cache_feed AFTER DELETE ON feeds BEGIN "
+               "DELETE FROM feed_http_cache WHERE feed_id=old.feed_id; END");
+}
+
 void EnsureFoldersColumn3Parameter(TSQLiteDatabase& db, const SizeScale& scale) {
     const TSQLiteTable row =
         db.Query("SELECT value FROM nimbreldbinfo WHERE parameter='FOLDERS_LIST_COLUMN_3'");
@@ -199,6 +217,8 @@ void PrepareOpenedDatabase(TSQLiteDatabase& db, const SizeScale& scale) {
     EnsureFoldersColumn3Parameter(db, scale);
     if (db.HasTable("items") && db.HasTable("foldersaddqueue") && db.HasTable("foldersitems"))
         EnsureIndexes(db);
+    if (db.HasTable("feeds"))
+        EnsureFeedHttpCache(db);
     transaction.commit();
 }
 

@@ -53,3 +53,8 @@ struct TableRowCount {
 /// Indexes for the lookups the workers and lists make per item (a feed's newest items, the
 /// folder queue's head, a folder's copies). They change no result, only how fast it comes.
 void EnsureIndexes(TSQLiteDatabase& db);
+
+/// The table `feed_http_cache` (what checks of a feed's address taught us: validators, a
+/// permanent redirect seen, a server's Retry-After) and the triggers that forget a feed's row
+/// when its address changes or the feed is deleted.
+void EnsureFeedHttpCache(TSQLiteDatabase& db);

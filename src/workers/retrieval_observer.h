@@ -27,6 +27,10 @@ public:
     virtual void FolderStatusChanged(const QString& /*text*/) {}
     /// A copy of an item was filed into the folder.
     virtual void FolderItemAdded(int /*folderId*/) {}
+    /// Checks in a row met the same permanent redirect, so the feed's address became its
+    /// target.
+    virtual void FeedAddressChanged(int /*feedId*/, const QString& /*from*/,
+                                    const QString& /*to*/) {}
     /// Something went wrong that the user is not asked about; worth a line in a log.
     virtual void Log(const QString& /*line*/) {}
 };

@@ -1,5 +1,6 @@
 // The three workers end to end: a local server, a real database, the queues and threads.
 #include "core/language.h"
+#include "retrieval/check_schedule.h"
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
@@ -47,7 +48,11 @@ struct RecordingObserver : RetrievalObserver {
         if (!text.isEmpty())
             downloadStatuses << text;
     }
+    void FeedAddressChanged(int feedId, const QString&, const QString& to) override {
+        moves.emplace_back(feedId, to);
+    }
     std::map<int, QString> failed;
+    std::vector<std::pair<int, QString>> moves;
     std::map<int, int> checked; // new items, -1 for a document that is not a feed
     QStringList downloadStatuses;
 };
@@ -308,6 +313,124 @@ TEST_F(FeedRetrievalTest, StatusTextNamesQueueLengthTitleAndAddress) {
     const QString url = QString::fromStdString(m_server.Url("/a.xml"));
     EXPECT_EQ(m_observer.downloadStatuses.front(),
               translate("LNG_DownloadXMLThread_Downloading").arg("3", "/a.xml", url));
+}
+
+// The second check asks with the validators of the stored copy; a 304 counts as a check with
+// nothing new: no document stored, nothing parsed, last_checked moved. A new address asks
+// without them.
+TEST_F(FeedRetrievalTest, UnchangedFeedsAnswer304AndAreNotParsedAgain) {
+    m_server.Handle("/f.xml", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("If-None-Match") == "\"abc\"") {
+            response.status = 304;
+            return;
+        }
+        response.set_header("ETag", "\"abc\"");
+        response.set_header("Last-Modified", "Sat, 12 Dec 2026 10:00:00 GMT");
+        response.set_content(Rss({"One", "Two"}), "text/plain");
+    });
+    m_server.Serve("/other.xml", Rss({"One", "Two"}));
+    const int feed = Subscribe("/f.xml");
+    CheckAndWait({feed});
+    ASSERT_EQ(m_observer.checked[feed], 2);
+
+    m_db->Execute("UPDATE feeds SET xml_source='kept', last_checked='2005-01-01 12:00:00' WHERE "
+                  "feed_id=?",
+                  {feed});
+    m_observer.checked.clear();
+    CheckAndWait({feed});
+    const auto requests = m_server.RequestsFor("/f.xml");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.find("If-None-Match")->second, "\"abc\"");
+    EXPECT_EQ(requests[1].headers.find("If-Modified-Since")->second,
+              "Sat, 12 Dec 2026 10:00:00 GMT");
+    EXPECT_EQ(m_observer.checked[feed], 0);
+    EXPECT_EQ(Text("SELECT xml_source FROM feeds WHERE feed_id=?", {feed}), "kept");
+    EXPECT_NE(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {feed}),
+              "2005-01-01 12:00:00");
+    EXPECT_EQ(Count("SELECT count(*) FROM items WHERE feed_id=?", {feed}), 2);
+
+    m_db->Execute("UPDATE feeds SET xml_url=? WHERE feed_id=?", {m_server.Url("/other.xml"), feed});
+    CheckAndWait({feed});
+    const auto moved = m_server.RequestsFor("/other.xml");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(moved[0].headers.count("If-None-Match"));
+    EXPECT_FALSE(moved[0].headers.count("If-Modified-Since"));
+}
+
+// Three checks in a row meeting the same permanent redirect move the feed's address once; a
+// temporary redirect, or a check between them that is not redirected, never does.
+TEST_F(FeedRetrievalTest, OnlyThreePermanentRedirectsInARowMoveTheAddress) {
+    m_server.Serve("/new.xml", Rss({"Moved"}));
+    const struct {
+        const char* path;
+        std::vector<int> answers; // per check: a redirect status, or 200 for the document itself
+        bool moves;
+    } cases[] = {
+        {"/p301.xml", {301, 301, 301, 301}, true},         {"/p308.xml", {308, 308, 308}, true},
+        {"/t302.xml", {302, 302, 302, 302}, false},        {"/t307.xml", {307, 307, 307}, false},
+        {"/broken.xml", {301, 301, 200, 301, 301}, false},
+    };
+    for (const auto& [path, answers, moves] : cases) {
+        SCOPED_TRACE(path);
+        m_observer.moves.clear();
+        const int feed = Subscribe(path);
+        const std::string address = m_server.Url(path);
+        for (const int answer : answers) {
+            if (answer == 200)
+                m_server.Serve(path, Rss({"Moved"}));
+            else
+                m_server.Redirect(path, "/new.xml", answer);
+            CheckAndWait({feed});
+            EXPECT_TRUE(m_observer.checked.contains(feed));
+            EXPECT_FALSE(m_observer.failed.contains(feed));
+        }
+        const std::string now = Text("SELECT xml_url FROM feeds WHERE feed_id=?", {feed});
+        if (moves) {
+            EXPECT_EQ(now, m_server.Url("/new.xml"));
+            EXPECT_EQ(m_observer.moves.size(), 1u);
+            // The next check asks the new address straight away.
+            const std::size_t before = m_server.RequestsFor(path).size();
+            CheckAndWait({feed});
+            EXPECT_EQ(m_server.RequestsFor(path).size(), before);
+            m_db->Execute("DELETE FROM feeds WHERE feed_id=?", {feed}); // frees the address
+        } else {
+            EXPECT_EQ(now, address);
+            EXPECT_TRUE(m_observer.moves.empty());
+        }
+    }
+}
+
+// A server's Retry-After keeps every request away until then: the scheduler leaves the feed
+// out, and a check asked for by hand fails at once with the reason, without a request.
+TEST_F(FeedRetrievalTest, RetryAfterKeepsTheFeedFromBeingAskedBeforeThen) {
+    m_server.Handle("/busy.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 429;
+        response.set_header("Retry-After", "3600");
+    });
+    m_server.Handle("/down.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 503;
+        response.set_header("Retry-After", "Fri, 01 Jan 2100 00:00:00 GMT");
+    });
+    const int busy = Subscribe("/busy.xml");
+    const int down = Subscribe("/down.xml");
+    CheckAndWait({busy, down});
+    EXPECT_EQ(m_observer.failed[busy], "HTTP 429");
+    EXPECT_EQ(m_observer.failed[down], "HTTP 503");
+
+    const std::vector<int> due = DueFeeds(*m_db, QDateTime::currentDateTime());
+    EXPECT_THAT(due, ::testing::Not(::testing::Contains(busy)));
+    EXPECT_THAT(due, ::testing::Not(::testing::Contains(down)));
+    EXPECT_THAT(DueFeeds(*m_db, QDateTime::currentDateTime().addSecs(2 * 3600)),
+                ::testing::Contains(busy));
+
+    m_observer.failed.clear();
+    CheckAndWait({busy, down});
+    EXPECT_THAT(m_observer.failed[busy].toStdString(), HasSubstr("asked not to be asked again"));
+    EXPECT_THAT(m_observer.failed[down].toStdString(), HasSubstr("asked not to be asked again"));
+    EXPECT_EQ(m_server.RequestsFor("/busy.xml").size(), 1u);
+    EXPECT_EQ(m_server.RequestsFor("/down.xml").size(), 1u);
+    EXPECT_EQ(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {busy}),
+              "2005-01-01 12:00:00");
 }
 
 } // namespace

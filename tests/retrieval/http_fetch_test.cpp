@@ -120,6 +120,105 @@ TEST(HttpFetch, SendsAPlainGetWithOurUserAgentAndNoReferer) {
     EXPECT_FALSE(requests[0].headers.count("Cookie"));
     EXPECT_FALSE(requests[0].headers.count("Authorization"));
     EXPECT_THAT(HeaderOf(requests[0].headers, "Accept-Encoding"), HasSubstr("gzip"));
+    EXPECT_THAT(HeaderOf(requests[0].headers, "Accept"), HasSubstr("application/rss+xml"));
+    EXPECT_FALSE(requests[0].headers.count("If-None-Match"));
+    EXPECT_FALSE(requests[0].headers.count("If-Modified-Since"));
+}
+
+TEST(HttpFetch, SendsTheValidatorsOfOurCopyAndTakesA304AsCurrent) {
+    LocalHttpServer server;
+    server.Handle("/feed.xml", [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("If-None-Match") == "\"v1\"") {
+            response.status = 304;
+            return;
+        }
+        response.set_header("ETag", "\"v1\"");
+        response.set_header("Last-Modified", "Sat, 12 Dec 2026 10:00:00 GMT");
+        response.set_content("<rss>full</rss>", "text/plain");
+    });
+
+    const FetchResult first = Fetch(server.Url("/feed.xml"));
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_FALSE(first.notModified);
+    EXPECT_EQ(first.etag, "\"v1\"");
+    EXPECT_EQ(first.lastModified, "Sat, 12 Dec 2026 10:00:00 GMT");
+
+    FetchRequest again = RequestFor(server.Url("/feed.xml"));
+    again.etag = first.etag;
+    again.lastModified = first.lastModified + "\r\nX-Injected: 1"; // a line break never passes
+    const FetchResult second = Fetch(again);
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_TRUE(second.notModified);
+    EXPECT_THAT(second.body, IsEmpty());
+    const auto requests = server.RequestsFor("/feed.xml");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(HeaderOf(requests[1].headers, "If-None-Match"), "\"v1\"");
+    EXPECT_THAT(HeaderOf(requests[1].headers, "If-Modified-Since"),
+                ::testing::StartsWith("Sat, 12 Dec 2026 10:00:00 GMT"));
+    EXPECT_FALSE(requests[1].headers.count("X-Injected"));
+}
+
+// Only a first answer of 301 or 308 names a new address, and only when the chain ends in a
+// document: a moved feed whose new address fails is not worth moving to.
+TEST(HttpFetch, ReportsAPermanentRedirectOfTheFirstAnswer) {
+    LocalHttpServer server;
+    server.Serve("/feed.xml", "<rss/>");
+    const struct {
+        int status;
+        const char* location;
+        std::string expected;
+    } cases[] = {
+        {301, "/feed.xml", server.Url("/feed.xml")},
+        {308, "../feed.xml?from=old", server.Url("/feed.xml?from=old")},
+        {302, "/feed.xml", ""},
+        {307, "/feed.xml", ""},
+        {303, "/feed.xml", ""},
+        {301, "/missing.xml", ""},
+    };
+    for (const auto& [status, location, expected] : cases) {
+        SCOPED_TRACE(std::to_string(status) + location);
+        server.Redirect("/old/rss", location, status);
+        const FetchResult result = Fetch(server.Url("/old/rss"));
+        EXPECT_EQ(result.permanentRedirect, expected);
+    }
+    // A 301 in the middle of a chain is the other address's business.
+    server.Redirect("/hop", "/old/rss", 302);
+    server.Redirect("/old/rss", "/feed.xml", 301);
+    EXPECT_EQ(Fetch(server.Url("/hop")).permanentRedirect, "");
+}
+
+TEST(HttpFetch, ReadsRetryAfterOf429And503) {
+    LocalHttpServer server;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const struct {
+        int status;
+        std::string retryAfter;
+        std::optional<std::int64_t> expectedNear;
+    } cases[] = {
+        {429, "120", now + 120},
+        {503, "Fri, 01 Jan 2100 00:00:00 GMT", now + 24 * 3600}, // cut to a day
+        {503, "Thu, 01 Jan 1970 00:00:10 GMT", std::nullopt},    // already past
+        {429, "soon", std::nullopt},
+        {500, "120", std::nullopt},
+    };
+    for (const auto& [status, retryAfter, expectedNear] : cases) {
+        SCOPED_TRACE(std::to_string(status) + " " + retryAfter);
+        server.Handle("/feed.xml",
+                      [status, retryAfter](const httplib::Request&, httplib::Response& response) {
+                          response.status = status;
+                          response.set_header("Retry-After", retryAfter);
+                      });
+        const FetchResult result = Fetch(server.Url("/feed.xml"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "HTTP " + std::to_string(status));
+        ASSERT_EQ(result.retryNotBefore.has_value(), expectedNear.has_value());
+        if (expectedNear) {
+            EXPECT_NEAR(static_cast<double>(*result.retryNotBefore),
+                        static_cast<double>(*expectedNear), 5.0);
+        }
+    }
 }
 
 TEST(HttpFetch, ErrorStatusesFailWithoutABody) {

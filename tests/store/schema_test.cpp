@@ -29,9 +29,11 @@ TEST_F(SchemaTest, NewFileGetsEveryTableAndTheSeedRows) {
     TSQLiteDatabase db(PathOf("new.rdb"));
     PrepareDatabase(db);
     const auto counts = CountsOf(db);
-    ASSERT_EQ(counts.size(), std::size(kPersistentTables));
+    // The twelve, and what checks of feed addresses learn.
+    ASSERT_EQ(counts.size(), std::size(kPersistentTables) + 1);
     for (const char* table : kPersistentTables)
         EXPECT_TRUE(counts.contains(table)) << table;
+    EXPECT_TRUE(counts.contains("feed_http_cache"));
     EXPECT_EQ(counts.at("nimbreldbinfo"), 24);
     EXPECT_EQ(counts.at("groups"), 6);
     EXPECT_EQ(counts.at("feeds"), 15);
