@@ -39,7 +39,8 @@ TEST_F(CliInitTest, CreatesThenAddsNothingOnASecondRun) {
     EXPECT_THAT(first.out.toStdString(), HasSubstr("nimbreldbinfo\t24\n"));
     EXPECT_THAT(first.out.toStdString(), HasSubstr("groups\t6\n"));
     EXPECT_THAT(first.out.toStdString(), HasSubstr("feeds\t15\n"));
-    EXPECT_EQ(first.out.count('\n'), 12);
+    EXPECT_THAT(first.out.toStdString(), HasSubstr("feed_http_cache\t0\n"));
+    EXPECT_EQ(first.out.count('\n'), 13); // the twelve tables and what checks learn of servers
 
     const RunResult second = Run({"--db", db, "init"});
     EXPECT_EQ(second.exitCode, 0);
