@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -91,8 +92,23 @@ TEST_F(MainFormTest, FirstStartCreatesTheDatabaseTheUserChooses) {
             [chosen](QWidget* chooser) {
                 auto* files = qobject_cast<QFileDialog*>(chooser);
                 ASSERT_NE(files, nullptr);
+                // Answered again until it is gone: an answer that lands while the dialog is
+                // shown but before its own event loop runs closes nothing, and exec() waits.
+                const QPointer<QFileDialog> alive(files);
+                auto* retry = new QTimer(qApp);
+                retry->setInterval(100);
+                QObject::connect(retry, &QTimer::timeout, [alive, retry, chosen] {
+                    if (!alive) {
+                        retry->stop();
+                        retry->deleteLater();
+                        return;
+                    }
+                    alive->selectFile(chosen);
+                    static_cast<QDialog*>(alive.data())->accept(); // public as a QDialog
+                });
+                retry->start();
                 files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept(); // public as a QDialog
+                static_cast<QDialog*>(files)->accept();
             },
             "QFileDialog");
         ClickButton(ask, translate("LNG_Yes"));
