@@ -57,8 +57,10 @@ struct LaterSetting {
     SettingField field;
 };
 
-constexpr std::array<LaterSetting, 1> kLaterSettings{{
+constexpr std::array<LaterSetting, 3> kLaterSettings{{
     {"DesktopNotifications", &ProgramSettings::desktopNotifications},
+    {"ParallelTransfers", &ProgramSettings::parallelTransfers},
+    {"TransfersPerHost", &ProgramSettings::transfersPerHost},
 }};
 
 constexpr int kFirstRunMarker = 4;

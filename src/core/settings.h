@@ -38,6 +38,8 @@ struct ProgramSettings {
     // Settings of later versions, kept under readable names after the fixed ones. A missing
     // value takes its default without being written; the exit writes it like the others.
     bool desktopNotifications = true; // a notification when a check brings new items
+    int parallelTransfers = 8;        // feed downloads at once; 0 or less means 8
+    int transfersPerHost = 2;         // of those, to one host name; 0 or less means 2
 
     friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };

@@ -12,8 +12,27 @@
 #include "store/sqlite_database.h"
 
 #include <QDateTime>
+#include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+
+namespace {
+
+// How often the worker looks at pause, abort and new feeds while transfers run.
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+// Queued feeds looked at per start: enough to pass over a busy host's feeds, few enough that
+// one main-thread step stays short on a queue of thousands.
+constexpr int kLookahead = 256;
+
+/// The host name a feed's transfers are counted under.
+std::string HostOf(const std::string& url) {
+    return QUrl(QString::fromStdString(url)).host().toLower().toStdString();
+}
+
+} // namespace
 
 TDownloadXMLThread::TDownloadXMLThread(RetrievalContext& context) : m_context(context) {}
 
@@ -28,6 +47,7 @@ void TDownloadXMLThread::Pause() {
 
 void TDownloadXMLThread::Resume() {
     ChangeAndWake([this] { m_paused = false; });
+    Interrupt();
 }
 
 bool TDownloadXMLThread::IsPaused() const {
@@ -36,11 +56,38 @@ bool TDownloadXMLThread::IsPaused() const {
 }
 
 void TDownloadXMLThread::AbortDownload(int feedId) {
-    if (feedId != 0 && m_fetchingFeed.load() == feedId)
-        m_abortFetch = true;
+    const std::lock_guard lock(m_runningMutex);
+    const bool running =
+        std::any_of(m_running.begin(), m_running.end(),
+                    [feedId](const Running& kept) { return kept.feedId == feedId; });
+    if (!running)
+        return;
+    m_abortRequests.insert(feedId);
+    if (m_fetch != nullptr)
+        m_fetch->Wakeup();
+}
+
+void TDownloadXMLThread::Interrupt() {
+    const std::lock_guard lock(m_runningMutex);
+    if (m_fetch != nullptr)
+        m_fetch->Wakeup();
+}
+
+std::vector<int> TDownloadXMLThread::InFlight() const {
+    const std::lock_guard lock(m_runningMutex);
+    std::vector<int> ids;
+    for (const Running& running : m_running)
+        ids.push_back(running.feedId);
+    return ids;
+}
+
+std::size_t TDownloadXMLThread::PeakInFlight() const {
+    const std::lock_guard lock(m_runningMutex);
+    return m_peak;
 }
 
 bool TDownloadXMLThread::HasWork() const {
+    // Called only with no transfer running: then every queued feed may start.
     return !m_paused && !m_context.downloadQueue.Empty();
 }
 
@@ -52,80 +99,202 @@ void TDownloadXMLThread::WentIdle() {
 }
 
 void TDownloadXMLThread::run() {
-    while (WaitForWork()) {
-        const std::optional<int> head = m_context.downloadQueue.Head();
-        if (!head)
-            continue;
-        try {
-            HandleHead(*head);
-        } catch (const std::exception& failure) {
-            // A database step failed: drop the feed so the queue moves on; it stays due.
-            CallOnMainThread([&] {
-                m_context.downloadQueue.RemoveHeadIf(*head);
-                m_context.observer.DownloadStatusChanged({});
-                m_context.observer.DownloadFailed(*head, QString::fromUtf8(failure.what()));
-            });
+    ParallelFetch fetch;
+    {
+        const std::lock_guard lock(m_runningMutex);
+        m_fetch = &fetch;
+    }
+    // Starting is tried again only when something changed: a transfer ended, the queue grew
+    // or shrank, or the worker woke up; otherwise a host at its limit would be looked at
+    // every poll.
+    bool tryStart = true;
+    std::size_t queueSizeSeen = 0;
+    while (!StopRequested()) {
+        if (fetch.Empty()) {
+            if (!WaitForWork())
+                break;
+            tryStart = true;
         }
+        if (const std::size_t queued = m_context.downloadQueue.Size(); queued != queueSizeSeen) {
+            queueSizeSeen = queued;
+            tryStart = true;
+        }
+        if (tryStart && !IsPaused()) {
+            tryStart = false;
+            StartTransfers(fetch);
+        }
+        std::set<int> aborts;
+        {
+            const std::lock_guard lock(m_runningMutex);
+            aborts.swap(m_abortRequests);
+        }
+        for (const int feedId : aborts)
+            fetch.Abort(feedId);
+        for (const auto& [feedId, result] : fetch.Perform(kPollInterval)) {
+            Finish(feedId, result);
+            tryStart = true;
+        }
+    }
+    // Transfers still running at a stop are dropped with the multi handle; the queues go too.
+    const std::lock_guard lock(m_runningMutex);
+    m_fetch = nullptr;
+}
+
+void TDownloadXMLThread::StartTransfers(ParallelFetch& fetch) {
+    std::vector<std::pair<int, FetchRequest>> started;
+    try {
+        started = CallOnMainThread([this] { return ChooseAndPrepare(); });
+    } catch (const std::exception& failure) {
+        // Each feed's own failure is handled inside; this is the queue or settings failing.
+        CallOnMainThread([&] {
+            m_context.observer.Log(QStringLiteral("Starting downloads failed: %1")
+                                       .arg(QString::fromUtf8(failure.what())));
+        });
+        return;
+    }
+    for (auto& [feedId, request] : started) {
+        fetch.Add(feedId, request);
+        m_requests[feedId] = std::move(request);
     }
 }
 
-void TDownloadXMLThread::HandleHead(int feedId) {
-    // Read the feed and pick the proxy on the main thread, where the settings live.
-    const std::optional<FetchRequest> request =
-        CallOnMainThread([&]() -> std::optional<FetchRequest> {
-            const TSQLiteTable row =
-                m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
-                                   "feed_proxy_port, www_login FROM feeds WHERE feed_id=?",
-                                   {feedId});
-            if (row.RowCount() == 0) {
-                m_context.downloadQueue.RemoveHeadIf(feedId);
-                return std::nullopt;
+std::vector<std::pair<int, FetchRequest>> TDownloadXMLThread::ChooseAndPrepare() {
+    const RetrievalSettings& settings = m_context.settings;
+    const std::size_t most = static_cast<std::size_t>(std::max(1, settings.parallelTransfers));
+    const int hostLimit = std::max(1, settings.transfersPerHost);
+    std::map<std::string, int> perHost;
+    std::size_t running = 0;
+    std::set<int> inFlight;
+    {
+        const std::lock_guard lock(m_runningMutex);
+        for (const Running& transfer : m_running) {
+            ++perHost[transfer.host];
+            inFlight.insert(transfer.feedId);
+        }
+        running = m_running.size();
+    }
+    std::vector<std::pair<int, FetchRequest>> started;
+    int looked = 0;
+    for (const int feedId : m_context.downloadQueue.Snapshot()) {
+        if (running + started.size() >= most || looked >= kLookahead)
+            break;
+        if (inFlight.contains(feedId))
+            continue;
+        ++looked;
+        try {
+            if (std::optional<FetchRequest> request = Prepare(feedId, perHost, hostLimit)) {
+                started.emplace_back(feedId, std::move(*request));
+                ShowStatus();
             }
-            const FeedHttpCache cache = ReadFeedHttpCache(m_context.db, feedId);
-            if (cache.retryNotBefore > QDateTime::currentSecsSinceEpoch()) {
-                // Asking again before then would only earn another refusal, or a ban.
-                m_context.downloadQueue.RemoveHeadIf(feedId);
-                m_context.observer.DownloadFailed(
-                    feedId, QStringLiteral("the server asked not to be asked again before %1")
-                                .arg(QDateTime::fromSecsSinceEpoch(cache.retryNotBefore)
-                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-                return std::nullopt;
-            }
-            FetchRequest fetch;
-            fetch.url = row.TextField(0);
-            if (cache.documentStored) {
-                fetch.etag = cache.etag;
-                fetch.lastModified = cache.lastModified;
-            }
-            const RetrievalSettings& settings = m_context.settings;
-            const ProxyChoice proxy =
-                ChooseProxy(row.IntegerField(2), DecodeUtf8(row.TextField(3)).toStdString(),
-                            row.IntegerField(4), settings.useProgramProxy,
-                            settings.proxyHost.toStdString(), settings.proxyPort);
-            fetch.proxyHost = proxy.host;
-            fetch.proxyPort = proxy.port;
-            fetch.stallTimeout = settings.stallTimeout;
-            if (const std::optional<QString> refused = AddLogin(fetch, row.TextField(5))) {
-                m_context.downloadQueue.RemoveHeadIf(feedId);
-                m_context.observer.DownloadFailed(feedId, *refused);
-                return std::nullopt;
-            }
-            fetch.totalTimeout = settings.totalTimeout;
-            m_context.observer.DownloadStatusChanged(
-                translate("LNG_DownloadXMLThread_Downloading")
-                    .arg(QString::number(m_context.downloadQueue.Size()),
-                         DecodeUtf8(row.TextField(1)), QString::fromStdString(fetch.url)));
-            return fetch;
-        });
-    if (!request)
+        } catch (const std::exception& failure) {
+            // A database step failed: drop the feed so the queue moves on; it stays due.
+            Forget(feedId);
+            ShowStatus();
+            m_context.observer.DownloadFailed(feedId, QString::fromUtf8(failure.what()));
+        }
+    }
+    return started;
+}
+
+std::optional<FetchRequest>
+TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int hostLimit) {
+    if (const auto known = m_hostOf.find(feedId);
+        known != m_hostOf.end() && perHost[known->second] >= hostLimit)
+        return std::nullopt;
+    const TSQLiteTable row =
+        m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
+                           "feed_proxy_port, www_login FROM feeds WHERE feed_id=?",
+                           {feedId});
+    if (row.RowCount() == 0) {
+        Forget(feedId);
+        return std::nullopt;
+    }
+    FetchRequest fetch;
+    fetch.url = row.TextField(0);
+    const std::string host = HostOf(fetch.url);
+    m_hostOf[feedId] = host;
+    if (perHost[host] >= hostLimit)
+        return std::nullopt; // waits for a transfer of its host to end
+
+    const FeedHttpCache cache = ReadFeedHttpCache(m_context.db, feedId);
+    if (cache.retryNotBefore > QDateTime::currentSecsSinceEpoch()) {
+        // Asking again before then would only earn another refusal, or a ban.
+        Forget(feedId);
+        m_context.observer.DownloadFailed(
+            feedId, QStringLiteral("the server asked not to be asked again before %1")
+                        .arg(QDateTime::fromSecsSinceEpoch(cache.retryNotBefore)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        return std::nullopt;
+    }
+    if (cache.documentStored) {
+        fetch.etag = cache.etag;
+        fetch.lastModified = cache.lastModified;
+    }
+    const RetrievalSettings& settings = m_context.settings;
+    const ProxyChoice proxy = ChooseProxy(
+        row.IntegerField(2), DecodeUtf8(row.TextField(3)).toStdString(), row.IntegerField(4),
+        settings.useProgramProxy, settings.proxyHost.toStdString(), settings.proxyPort);
+    fetch.proxyHost = proxy.host;
+    fetch.proxyPort = proxy.port;
+    fetch.stallTimeout = settings.stallTimeout;
+    fetch.totalTimeout = settings.totalTimeout;
+    if (const std::optional<QString> refused = AddLogin(fetch, row.TextField(5))) {
+        Forget(feedId);
+        m_context.observer.DownloadFailed(feedId, *refused);
+        return std::nullopt;
+    }
+    ++perHost[host];
+    const std::lock_guard lock(m_runningMutex);
+    m_running.push_back(
+        {feedId, host, DecodeUtf8(row.TextField(1)), QString::fromStdString(fetch.url)});
+    m_peak = std::max(m_peak, m_running.size());
+    return fetch;
+}
+
+void TDownloadXMLThread::Finish(int feedId, const FetchResult& result) {
+    const auto found = m_requests.find(feedId);
+    if (found == m_requests.end())
         return;
+    const FetchRequest request = std::move(found->second);
+    m_requests.erase(found);
+    try {
+        CallOnMainThread([&] { Conclude(feedId, request, result); });
+    } catch (const std::exception& failure) {
+        // A database step failed: drop the feed so the queue moves on; it stays due.
+        CallOnMainThread([&] {
+            Forget(feedId);
+            ShowStatus();
+            m_context.observer.DownloadFailed(feedId, QString::fromUtf8(failure.what()));
+        });
+    }
+}
 
-    m_abortFetch = false;
-    m_fetchingFeed = feedId;
-    const FetchResult result = FetchDocument(*request, m_abortFetch);
-    m_fetchingFeed = 0;
+void TDownloadXMLThread::Forget(int feedId) {
+    m_context.downloadQueue.Remove(feedId);
+    m_hostOf.erase(feedId);
+    const std::lock_guard lock(m_runningMutex);
+    std::erase_if(m_running, [feedId](const Running& kept) { return kept.feedId == feedId; });
+}
 
-    CallOnMainThread([&] { Conclude(feedId, *request, result); });
+void TDownloadXMLThread::ShowStatus() {
+    std::vector<Running> running;
+    {
+        const std::lock_guard lock(m_runningMutex);
+        running = m_running;
+    }
+    const QString queued = QString::number(m_context.downloadQueue.Size());
+    if (running.empty()) {
+        m_context.observer.DownloadStatusChanged({});
+    } else if (running.size() == 1) {
+        m_context.observer.DownloadStatusChanged(
+            translate("LNG_DownloadXMLThread_Downloading")
+                .arg(queued, running.front().title, running.front().url));
+    } else {
+        m_context.observer.DownloadStatusChanged(
+            translate("LNG_DownloadXMLThread_DownloadingSeveral")
+                .arg(QString::number(running.size()), queued, running.back().title,
+                     running.back().url));
+    }
 }
 
 void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
@@ -133,8 +302,8 @@ void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
     TSQLiteDatabase& db = m_context.db;
     RetrievalObserver& observer = m_context.observer;
     const auto fail = [&](const QString& reason) {
-        m_context.downloadQueue.RemoveHeadIf(feedId);
-        observer.DownloadStatusChanged({});
+        Forget(feedId);
+        ShowStatus();
         observer.DownloadFailed(feedId, reason);
     };
     // What a request taught us belongs to the address it asked; the feed may have been given
@@ -172,7 +341,7 @@ void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
              QString::fromStdString(StoreFailureReason(failure)));
         return;
     }
-    m_context.downloadQueue.RemoveHeadIf(feedId);
+    Forget(feedId);
     if (moved) {
         const QString from = QString::fromStdString(request.url);
         const QString to = QString::fromStdString(*moved);
@@ -181,14 +350,14 @@ void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
         observer.FeedAddressChanged(feedId, from, to);
     }
     if (result.notModified) {
-        observer.DownloadStatusChanged({});
+        ShowStatus();
         observer.FeedChecked(feedId, 0, true);
         observer.RefreshFeedRow(feedId);
         return;
     }
     if (m_context.parseQueue.AppendIfAbsent(feedId) && m_parser != nullptr)
         m_parser->Wake();
-    observer.DownloadStatusChanged({});
+    ShowStatus();
 }
 
 std::optional<QString> TDownloadXMLThread::AddLogin(FetchRequest& fetch, const std::string& user) {

@@ -59,8 +59,7 @@ void FeedRetrieval::Stop() {
          {static_cast<WorkerThread*>(m_downloader.get()),
           static_cast<WorkerThread*>(m_parser.get()), static_cast<WorkerThread*>(m_folders.get())})
         worker->RequestStop();
-    if (const auto head = m_context.downloadQueue.Head())
-        m_downloader->AbortDownload(*head);
+    m_downloader->Interrupt();
     // A worker may be waiting for a main-thread call; keep serving those until all have ended.
     for (QThread* worker :
          {static_cast<QThread*>(m_downloader.get()), static_cast<QThread*>(m_parser.get()),
@@ -130,15 +129,27 @@ bool FeedRetrieval::IsPaused() const {
 }
 
 void FeedRetrieval::SkipCurrent() {
-    const auto head = m_context.downloadQueue.Head();
-    if (!head)
-        return;
-    m_downloader->AbortDownload(*head);
-    try {
-        SetLastChecked(m_context.db, *head, NowTimestamp().toStdString());
-    } catch (const std::exception&) {
-        // Skipping is best effort: the download is abandoned either way.
+    std::vector<int> skipped = m_downloader->InFlight();
+    if (skipped.empty()) {
+        // Nothing runs (paused, or between two feeds): the head is what would run next.
+        const auto head = m_context.downloadQueue.Head();
+        if (!head)
+            return;
+        skipped.push_back(*head);
     }
+    const std::string now = NowTimestamp().toStdString();
+    for (const int feedId : skipped) {
+        m_downloader->AbortDownload(feedId);
+        try {
+            SetLastChecked(m_context.db, feedId, now);
+        } catch (const std::exception&) {
+            // Skipping is best effort: the download is abandoned either way.
+        }
+    }
+}
+
+std::size_t FeedRetrieval::PeakTransfers() const {
+    return m_downloader->PeakInFlight();
 }
 
 bool FeedRetrieval::AllIdle() const {

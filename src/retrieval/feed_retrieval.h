@@ -44,9 +44,12 @@ public:
     void PauseChecking();
     void ResumeChecking();
     [[nodiscard]] bool IsPaused() const;
-    /// Abandons the download at the head of the queue and marks that feed checked now, so it
-    /// is not due again before its interval. Nothing happens with an empty queue.
+    /// Abandons every running download and marks those feeds checked now, so they are not due
+    /// again before their interval; with none running, marks the head of the queue so. Nothing
+    /// happens with an empty queue.
     void SkipCurrent();
+    /// The most downloads that ran at once since the start.
+    [[nodiscard]] std::size_t PeakTransfers() const;
 
     /// True when no worker has anything left to do (a paused download queue counts as work).
     [[nodiscard]] bool AllIdle() const;

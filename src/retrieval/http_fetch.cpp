@@ -235,8 +235,6 @@ CURLcode Configure(CURL* easy, const FetchRequest& request, TransferState& state
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L),
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)),
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)),
-        // Several feeds of one host share an HTTP/2 connection rather than opening more.
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L),
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AcceptedEncodings()),
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(request.connectTimeout.count())),
@@ -258,6 +256,15 @@ CURLcode Configure(CURL* easy, const FetchRequest& request, TransferState& state
         // curl's 16 KiB default; tiny socket buffers would only multiply the callbacks.
     };
     for (const CURLcode code : codes) {
+        if (code != CURLE_OK) {
+            return code;
+        }
+    }
+    // Several feeds of one host share an HTTP/2 connection rather than opening more. Only
+    // over TLS, where the handshake tells at once whether the server multiplexes: a plain
+    // HTTP/1.1 transfer would wait for the whole answer of another before opening its own.
+    if (SameNameIgnoringCase(std::string_view(request.url).substr(0, 8), "https://")) {
+        const CURLcode code = curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
         if (code != CURLE_OK) {
             return code;
         }

@@ -2,6 +2,8 @@
 
 #include "core/settings.h"
 
+#include <algorithm>
+
 RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
     RetrievalSettings settings;
     settings.useProgramProxy = program.useProgramProxy;
@@ -11,5 +13,11 @@ RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
     settings.newItemSoundFile = program.newItemSoundPath;
     if (program.transferTimeLimitSeconds > 0)
         settings.totalTimeout = std::chrono::seconds(program.transferTimeLimitSeconds);
+    // More at once than this only queues inside curl and the network.
+    constexpr int kMostParallelTransfers = 64;
+    if (program.parallelTransfers > 0)
+        settings.parallelTransfers = std::min(program.parallelTransfers, kMostParallelTransfers);
+    if (program.transfersPerHost > 0)
+        settings.transfersPerHost = std::min(program.transfersPerHost, kMostParallelTransfers);
     return settings;
 }

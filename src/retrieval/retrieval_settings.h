@@ -16,6 +16,11 @@ struct RetrievalSettings {
     std::chrono::milliseconds stallTimeout{15000};
     /// A transfer that has not ended after this long fails, however steadily it trickles.
     std::chrono::milliseconds totalTimeout{60000};
+    /// Transfers the download worker keeps running at once.
+    int parallelTransfers = 8;
+    /// Of those, at most this many to one host name, so no server gets more than a browser
+    /// would ask of it.
+    int transfersPerHost = 2;
 };
 
 struct ProgramSettings;

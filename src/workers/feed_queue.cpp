@@ -36,6 +36,15 @@ bool FeedQueue::RemoveHeadIf(int feedId) {
     return true;
 }
 
+bool FeedQueue::Remove(int feedId) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = std::find(m_ids.begin(), m_ids.end(), feedId);
+    if (found == m_ids.end())
+        return false;
+    m_ids.erase(found);
+    return true;
+}
+
 std::size_t FeedQueue::Size() const {
     const std::lock_guard lock(m_mutex);
     return m_ids.size();

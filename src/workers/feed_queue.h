@@ -21,6 +21,9 @@ public:
     /// Removes the head only when it is `feedId`, so a worker never drops a feed it did not
     /// handle.
     bool RemoveHeadIf(int feedId);
+    /// Removes the feed wherever it is: a worker that has several feeds in hand at once ends
+    /// them in any order.
+    bool Remove(int feedId);
     [[nodiscard]] std::size_t Size() const;
     [[nodiscard]] bool Empty() const;
     [[nodiscard]] std::vector<int> Snapshot() const;

@@ -14,7 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -37,6 +39,43 @@ std::string Rss(const std::vector<std::string>& titles) {
                "</description><link>https://example.org/" + std::to_string(rss.size()) +
                "</link></item>";
     return rss + "</channel></rss>";
+}
+
+/// Answers every request after `hold`, counting how many run at once in all and per host name.
+struct ConcurrencyProbe {
+    void Enter(const std::string& host, const std::string& path) {
+        const std::lock_guard lock(mutex);
+        ++running;
+        ++perHost[host];
+        peak = std::max(peak, running);
+        peakPerHost[host] = std::max(peakPerHost[host], perHost[host]);
+        arrivals.push_back(path);
+    }
+    void Leave(const std::string& host) {
+        const std::lock_guard lock(mutex);
+        --running;
+        --perHost[host];
+    }
+    std::vector<std::string> Arrivals() {
+        const std::lock_guard lock(mutex);
+        return arrivals;
+    }
+    std::mutex mutex;
+    int running = 0;
+    int peak = 0;
+    std::map<std::string, int> perHost;
+    std::map<std::string, int> peakPerHost;
+    std::vector<std::string> arrivals;
+};
+
+/// The host name part of a Host header ("a.localhost:1234" → "a.localhost").
+std::string HostName(const httplib::Request& request) {
+    const std::string host = request.get_header_value("Host");
+    return host.substr(0, host.find(':'));
+}
+
+void SendRss(httplib::Response& response, const std::vector<std::string>& titles) {
+    response.set_content(Rss(titles), "application/rss+xml");
 }
 
 struct RecordingObserver : RetrievalObserver {
@@ -73,6 +112,13 @@ protected:
         NewFeed feed;
         feed.xmlUrl = m_server.Url(path);
         feed.title = path;
+        return *AddFeed(*m_db, feed);
+    }
+    /// A feed on the test server under another host name (names under .localhost reach it).
+    int SubscribeAt(const std::string& host, const std::string& path) {
+        NewFeed feed;
+        feed.xmlUrl = "http://" + host + ":" + std::to_string(m_server.Port()) + path;
+        feed.title = host + path;
         return *AddFeed(*m_db, feed);
     }
     void CheckAndWait(const std::vector<int>& feedIds) {
@@ -431,6 +477,127 @@ TEST_F(FeedRetrievalTest, RetryAfterKeepsTheFeedFromBeingAskedBeforeThen) {
     EXPECT_EQ(m_server.RequestsFor("/down.xml").size(), 1u);
     EXPECT_EQ(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {busy}),
               "2005-01-01 12:00:00");
+}
+
+// Feeds of three host names on one slow server: never more than the overall limit at once,
+// never more than two per host name; a feed whose host is busy waits while later feeds of
+// other hosts start; every feed is asked once.
+TEST_F(FeedRetrievalTest, TransfersRunSideBySideWithinTheOverallAndPerHostLimits) {
+    ConcurrencyProbe probe;
+    m_server.Handle("/slow.xml", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string host = HostName(request);
+        probe.Enter(host, host + request.get_param_value("n"));
+        m_server.HoldFor(300ms);
+        probe.Leave(host);
+        SendRss(response, {"Item " + host + request.get_param_value("n")});
+    });
+    RetrievalSettings settings;
+    settings.parallelTransfers = 4;
+    settings.transfersPerHost = 2;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    // a a a a b c c : the third "a" waits for a slot of its host, "b" and "c" do not wait for it.
+    std::vector<int> ids;
+    int n = 0;
+    for (const char* host : {"a.localhost", "a.localhost", "a.localhost", "a.localhost",
+                             "b.localhost", "c.localhost", "c.localhost"})
+        ids.push_back(SubscribeAt(host, "/slow.xml?n=" + std::to_string(n++)));
+    CheckAndWait(ids);
+
+    for (const int id : ids)
+        EXPECT_EQ(m_observer.checked[id], 1) << id;
+    EXPECT_EQ(m_server.RequestsFor("/slow.xml").size(), ids.size());
+    EXPECT_EQ(probe.peak, 4);
+    for (const auto& [host, peak] : probe.peakPerHost)
+        EXPECT_LE(peak, 2) << host;
+    EXPECT_EQ(probe.peakPerHost["a.localhost"], 2);
+    const std::vector<std::string> arrivals = probe.Arrivals();
+    ASSERT_EQ(arrivals.size(), ids.size());
+    // The first four to start: both free "a" slots, then "b" and the first "c", in queue order.
+    EXPECT_THAT(std::vector(arrivals.begin(), arrivals.begin() + 4),
+                ::testing::UnorderedElementsAre("a.localhost0", "a.localhost1", "b.localhost4",
+                                                "c.localhost5"));
+    EXPECT_EQ(m_retrieval->PeakTransfers(), 4u);
+    EXPECT_TRUE(std::any_of(m_observer.downloadStatuses.begin(), m_observer.downloadStatuses.end(),
+                            [](const QString& text) {
+                                return text.startsWith(QStringLiteral("Downloading 4 feeds"));
+                            }));
+}
+
+// Skip aborts every running transfer and marks each of those feeds checked; a queued feed that
+// had not started is left to run.
+TEST_F(FeedRetrievalTest, SkipAbortsEveryRunningTransferAndLeavesTheQueuedOnes) {
+    m_server.Handle("/slow.xml", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.HoldFor(10s);
+        SendRss(response, {"Late"});
+    });
+    m_server.Serve("/fast.xml", Rss({"Fast"}));
+    RetrievalSettings settings;
+    settings.parallelTransfers = 3;
+    settings.transfersPerHost = 3;
+    settings.stallTimeout = 20s;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    const std::vector<int> slow = {SubscribeAt("127.0.0.1", "/slow.xml?n=1"),
+                                   SubscribeAt("127.0.0.1", "/slow.xml?n=2"),
+                                   SubscribeAt("127.0.0.1", "/slow.xml?n=3")};
+    const int fast = Subscribe("/fast.xml");
+    for (const int id : slow)
+        m_retrieval->CheckFeed(id);
+    m_retrieval->CheckFeed(fast);
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->Start();
+    while (m_server.RequestsFor("/slow.xml").size() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const auto started = std::chrono::steady_clock::now();
+    m_retrieval->SkipCurrent();
+    m_retrieval->WaitUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    for (const int id : slow) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(m_observer.failed[id], "Aborted");
+        EXPECT_NE(Text("SELECT last_checked FROM feeds WHERE feed_id=?", {id}),
+                  "2005-01-01 12:00:00");
+    }
+    EXPECT_EQ(m_observer.checked[fast], 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM items"), 1);
+}
+
+// Pause lets the running transfers end and their documents be stored, and starts no other
+// until resumed.
+TEST_F(FeedRetrievalTest, PauseLetsRunningTransfersFinishAndStartsNoOther) {
+    m_server.Handle("/slow.xml",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        m_server.HoldFor(400ms);
+                        SendRss(response, {"Item " + request.get_param_value("n")});
+                    });
+    RetrievalSettings settings;
+    settings.parallelTransfers = 2;
+    settings.transfersPerHost = 2;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    std::vector<int> ids;
+    for (int n = 0; n < 4; ++n)
+        ids.push_back(SubscribeAt("127.0.0.1", "/slow.xml?n=" + std::to_string(n)));
+    for (const int id : ids)
+        m_retrieval->CheckFeed(id);
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->Start();
+    while (m_server.RequestsFor("/slow.xml").size() < 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    m_retrieval->PauseChecking();
+
+    const auto until = std::chrono::steady_clock::now() + 1200ms;
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(m_server.RequestsFor("/slow.xml").size(), 2u);
+    EXPECT_EQ(m_observer.checked[ids[0]], 1);
+    EXPECT_EQ(m_observer.checked[ids[1]], 1);
+    EXPECT_THAT(m_retrieval->DownloadQueue().Snapshot(), ElementsAre(ids[2], ids[3]));
+
+    m_retrieval->ResumeChecking();
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->WaitUntilIdle();
+    EXPECT_EQ(m_server.RequestsFor("/slow.xml").size(), 4u);
+    EXPECT_EQ(m_observer.checked[ids[3]], 1);
 }
 
 } // namespace
