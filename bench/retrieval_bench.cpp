@@ -258,10 +258,11 @@ private:
     }
 
     // Silent until well after the client has given up. The client cannot give up sooner than
-    // its limit after sending, so the request stops counting as served a little before that:
+    // its limit after sending, so the request stops counting as served a little before that
+    // (a quarter of a second: on a busy machine the request can reach us that much later):
     // the peak then counts the stalls the client is really waiting for.
     void Stall(std::atomic<bool>& counted) {
-        Hold(m_stallLimit - milliseconds(100));
+        Hold(m_stallLimit - milliseconds(250));
         if (counted.exchange(false))
             --m_inFlight;
         Hold(milliseconds(600));
@@ -581,9 +582,8 @@ void CheckAll(const QTemporaryDir& dir, const Options& options) {
                     bestPeer->name.c_str(), ours.seconds / bestPeer->seconds);
     if (options.secondRun) {
         const Run& second = runs[1];
-        std::printf("  ours, second run / first run: %.3f (below 0.333 is the aim without "
-                    "delay)\n",
-                    second.seconds / ours.seconds);
+        std::printf("  ours, second run / first run: %.3f%s\n", second.seconds / ours.seconds,
+                    options.delayMs == 0 ? " (below 0.333 is the aim)" : "");
         if (lastPeer && lastPeerFirstRun)
             std::printf("  newsboat, second run / first run: %.3f\n",
                         lastPeer->seconds / *lastPeerFirstRun);
