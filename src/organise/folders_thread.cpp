@@ -7,11 +7,6 @@
 TParseItemToFolders::TParseItemToFolders(TSQLiteDatabase& db, RetrievalObserver& observer)
     : m_db(db), m_observer(observer) {}
 
-void TParseItemToFolders::SetLeaders(const WorkerThread* downloader, const WorkerThread* parser) {
-    m_downloader = downloader;
-    m_parser = parser;
-}
-
 void TParseItemToFolders::RequestRun() {
     ChangeAndWake([this] { m_runRequested = true; });
 }
@@ -21,13 +16,10 @@ bool TParseItemToFolders::RunRequested() const {
     return m_runRequested;
 }
 
-bool TParseItemToFolders::LeadersIdle() const {
-    return (m_downloader == nullptr || m_downloader->IsIdle()) &&
-           (m_parser == nullptr || m_parser->IsIdle());
-}
-
 bool TParseItemToFolders::HasWork() const {
-    return m_runRequested && LeadersIdle();
+    // Each step is one short main-thread call, so filing goes on while feeds are downloaded
+    // and parsed: new items reach their folders during a long check, not after it.
+    return m_runRequested;
 }
 
 void TParseItemToFolders::run() {
@@ -38,7 +30,7 @@ void TParseItemToFolders::run() {
             m_runRequested = false;
         }
         bool queueEmpty = false;
-        while (!queueEmpty && !StopRequested() && LeadersIdle()) {
+        while (!queueEmpty && !StopRequested()) {
             try {
                 queueEmpty = CallOnMainThread([this] {
                                  return ProcessNextQueuedItem(m_db, m_observer);
@@ -53,7 +45,5 @@ void TParseItemToFolders::run() {
                 break;
             }
         }
-        if (!queueEmpty && !StopRequested() && !LeadersIdle())
-            RequestRun(); // interrupted by feed work: carry on once it is done
     }
 }

@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kPollInterval{50};
 
 // Queued feeds looked at per start: enough to pass over a busy host's feeds, few enough that
 // one main-thread step stays short on a queue of thousands.
-constexpr int kLookahead = 256;
+constexpr int kLookahead = 64;
 
 /// The host name a feed's transfers are counted under.
 std::string HostOf(const std::string& url) {
@@ -36,9 +36,8 @@ std::string HostOf(const std::string& url) {
 
 TDownloadXMLThread::TDownloadXMLThread(RetrievalContext& context) : m_context(context) {}
 
-void TDownloadXMLThread::SetFollowers(WorkerThread* parser, WorkerThread* folders) {
+void TDownloadXMLThread::SetParser(WorkerThread* parser) {
     m_parser = parser;
-    m_folders = folders;
 }
 
 void TDownloadXMLThread::Pause() {
@@ -91,13 +90,6 @@ bool TDownloadXMLThread::HasWork() const {
     return !m_paused && !m_context.downloadQueue.Empty();
 }
 
-void TDownloadXMLThread::WentIdle() {
-    if (m_parser != nullptr)
-        m_parser->Wake();
-    if (m_folders != nullptr)
-        m_folders->Wake();
-}
-
 void TDownloadXMLThread::run() {
     ParallelFetch fetch;
     {
@@ -135,9 +127,13 @@ void TDownloadXMLThread::run() {
             tryStart = true;
         }
     }
-    // Transfers still running at a stop are dropped with the multi handle; the queues go too.
+    // Transfers still running at a stop are dropped with the multi handle; the queues go too,
+    // and a later start begins with none running.
+    m_requests.clear();
     const std::lock_guard lock(m_runningMutex);
     m_fetch = nullptr;
+    m_running.clear();
+    m_abortRequests.clear();
 }
 
 void TDownloadXMLThread::StartTransfers(ParallelFetch& fetch) {

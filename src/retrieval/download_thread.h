@@ -26,8 +26,8 @@ struct RetrievalContext;
 class TDownloadXMLThread : public WorkerThread {
 public:
     explicit TDownloadXMLThread(RetrievalContext& context);
-    /// The workers that wait for this one to be idle.
-    void SetFollowers(WorkerThread* parser, WorkerThread* folders);
+    /// The worker that parses what this one downloads.
+    void SetParser(WorkerThread* parser);
 
     /// No new transfer starts while paused; those running are finished.
     void Pause();
@@ -45,7 +45,6 @@ public:
 protected:
     void run() override;
     [[nodiscard]] bool HasWork() const override;
-    void WentIdle() override;
 
 private:
     struct Running {
@@ -76,7 +75,6 @@ private:
 
     RetrievalContext& m_context;
     WorkerThread* m_parser = nullptr;
-    WorkerThread* m_folders = nullptr;
     bool m_paused = false; // under m_mutex
 
     mutable std::mutex m_runningMutex;

@@ -6,6 +6,7 @@
 #include "retrieval/download_thread.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/parse_thread.h"
+#include "store/background_checkpoint.h"
 #include "store/sqlite_database.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,8 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
       m_downloader(std::make_unique<TDownloadXMLThread>(m_context)),
       m_parser(std::make_unique<TParseXMLThread>(m_context)),
       m_folders(std::make_unique<TParseItemToFolders>(m_context.db, m_context.observer)) {
-    m_downloader->SetFollowers(m_parser.get(), m_folders.get());
-    m_parser->SetNeighbours(m_downloader.get(), m_folders.get());
-    m_folders->SetLeaders(m_downloader.get(), m_parser.get());
+    m_downloader->SetParser(m_parser.get());
+    m_parser->SetFolders(m_folders.get());
     m_schedulingTimer.setInterval(kSchedulingIntervalMs);
     QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] {
         // A timer slot must not throw into the event loop; the next pass tries again.
@@ -44,6 +44,7 @@ void FeedRetrieval::Start() {
     if (m_started)
         return;
     m_started = true;
+    m_checkpoint = std::make_unique<BackgroundCheckpoint>(m_context.db);
     m_downloader->start(QThread::NormalPriority);
     // Lowest rather than idle scheduling: an idle-class thread can starve outright while any
     // other process keeps the processors busy.
@@ -67,6 +68,7 @@ void FeedRetrieval::Stop() {
         while (!worker->wait(QDeadlineTimer(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    m_checkpoint.reset();
     m_started = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BackgroundCheckpoint;
 class TDownloadXMLThread;
 class TParseXMLThread;
 class TParseItemToFolders;
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<TDownloadXMLThread> m_downloader;
     std::unique_ptr<TParseXMLThread> m_parser;
     std::unique_ptr<TParseItemToFolders> m_folders;
+    /// While the workers run: their commits never pay for copying the log into the file.
+    std::unique_ptr<BackgroundCheckpoint> m_checkpoint;
     QTimer m_schedulingTimer;
     bool m_started = false;
 };

@@ -31,19 +31,14 @@ struct StoredDocument {
 
 TParseXMLThread::TParseXMLThread(RetrievalContext& context) : m_context(context) {}
 
-void TParseXMLThread::SetNeighbours(const WorkerThread* downloader, TParseItemToFolders* folders) {
-    m_downloader = downloader;
+void TParseXMLThread::SetFolders(TParseItemToFolders* folders) {
     m_folders = folders;
 }
 
 bool TParseXMLThread::HasWork() const {
-    // Downloads go first: parsing waits until the download worker has nothing to do.
-    return !m_context.parseQueue.Empty() && (m_downloader == nullptr || m_downloader->IsIdle());
-}
-
-void TParseXMLThread::WentIdle() {
-    if (m_folders != nullptr)
-        m_folders->Wake();
+    // Parsing goes on while transfers run: they mostly wait for the network, and the first
+    // items of a long check should not wait for its last download.
+    return !m_context.parseQueue.Empty();
 }
 
 void TParseXMLThread::run() {

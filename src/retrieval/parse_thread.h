@@ -5,18 +5,18 @@
 struct RetrievalContext;
 class TParseItemToFolders;
 
-/// Turns stored feed documents into items, one feed of the parse queue at a time, and only
-/// while the download worker is idle. Decoding and XML parsing run on this thread; every
-/// database step is a short call on the main thread.
+/// Turns stored feed documents into items, one feed of the parse queue at a time, while the
+/// download worker goes on with its transfers. Decoding and XML parsing run on this thread;
+/// every database step is a short call on the main thread.
 class TParseXMLThread : public WorkerThread {
 public:
     explicit TParseXMLThread(RetrievalContext& context);
-    void SetNeighbours(const WorkerThread* downloader, TParseItemToFolders* folders);
+    /// The folder worker, asked for a run after every feed.
+    void SetFolders(TParseItemToFolders* folders);
 
 protected:
     void run() override;
     [[nodiscard]] bool HasWork() const override;
-    void WentIdle() override;
 
 private:
     void HandleHead(int feedId);
@@ -24,6 +24,5 @@ private:
     void ApplyRetentionStep(int feedId);
 
     RetrievalContext& m_context;
-    const WorkerThread* m_downloader = nullptr;
     TParseItemToFolders* m_folders = nullptr;
 };

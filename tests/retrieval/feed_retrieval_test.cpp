@@ -600,4 +600,39 @@ TEST_F(FeedRetrievalTest, PauseLetsRunningTransfersFinishAndStartsNoOther) {
     EXPECT_EQ(m_observer.checked[ids[3]], 1);
 }
 
+// A feed whose document has arrived is parsed and its items filed into folders while another
+// transfer is still running, not after it.
+TEST_F(FeedRetrievalTest, ItemsAreStoredAndFiledWhileOtherTransfersRun) {
+    m_db->Execute("INSERT INTO folders (title, items_total, items_read) VALUES ('Early', 0, 0)");
+    const int folder = static_cast<int>(m_db->LastInsertId());
+    m_db->Execute("INSERT INTO foldersrules (folder_id, keyword, scope_title, regexp) VALUES "
+                  "(?, 'early', 1, 0)",
+                  {folder});
+    m_server.Handle("/slow.xml", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.HoldFor(10s);
+        SendRss(response, {"Late"});
+    });
+    m_server.Serve("/fast.xml", Rss({"Early bird"}));
+    RetrievalSettings settings;
+    settings.stallTimeout = 20s;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    const int slow = Subscribe("/slow.xml");
+    const int fast = Subscribe("/fast.xml");
+    m_retrieval->CheckFeed(slow);
+    m_retrieval->CheckFeed(fast);
+    m_retrieval->SetSchedulingActive(false);
+    m_retrieval->Start();
+
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (Count("SELECT count(*) FROM foldersitems WHERE folder_id=?", {folder}) == 0 &&
+           std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(m_observer.checked[fast], 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersitems WHERE folder_id=?", {folder}), 1);
+    EXPECT_THAT(m_retrieval->DownloadQueue().Snapshot(), ElementsAre(slow)); // still running
+
+    m_retrieval->SkipCurrent();
+    m_retrieval->WaitUntilIdle();
+}
+
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TSQLiteDatabase;
+struct sqlite3;
+
+/// Copies the write-ahead log back into the database file on a thread and connection of its
+/// own, in place of SQLite's automatic checkpoint. That one runs inside whichever commit
+/// finds the log long, i.e. on the main thread, and takes tens of milliseconds each time the
+/// log has grown by 1000 pages: the window would stutter all through a long check.
+///
+/// While it lives, the main connection's automatic checkpoints are off; each of its commits
+/// that leaves the log at or above 1000 pages wakes the thread, which runs a passive
+/// checkpoint (it never blocks a writer or a reader). Destroying it restores the automatic
+/// checkpoints. A database that cannot be opened a second time keeps them all along.
+class BackgroundCheckpoint {
+public:
+    explicit BackgroundCheckpoint(TSQLiteDatabase& db);
+    ~BackgroundCheckpoint();
+    BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
+    BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
+
+    /// Whether checkpoints run on the thread (false: SQLite's own automatic ones).
+    [[nodiscard]] bool Active() const { return m_connection != nullptr; }
+
+private:
+    static int Committed(void* self, sqlite3* db, const char* schema, int pages);
+    void Run();
+
+    TSQLiteDatabase& m_db;
+    std::unique_ptr<TSQLiteDatabase> m_connection; // used on m_thread only once it runs
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;  // under m_mutex
+    bool m_stop = false; // under m_mutex
+    std::thread m_thread;
+};
