@@ -16,7 +16,7 @@
 //                     --stall-limit-s to keep the run short.
 // Usage: retrieval_bench [--items N] [--feeds N] [--hosts N] [--delay-ms N] [--second-run]
 //                        [--stall-every N] [--stall-limit-s S] [--newsboat-threads 1,8|none]
-//                        [ITEMS [FEEDS]]
+//                        [--transfers N] [--transfers-per-host N] [ITEMS [FEEDS]]
 #include "core/language.h"
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
@@ -146,6 +146,9 @@ struct Options {
     bool secondRun = false;
     int stallEvery = 0;
     int stallLimitSeconds = 5;
+    /// 0: the program's own numbers of transfers at once, in all and to one host.
+    int transfers = 0;
+    int transfersPerHost = 0;
     std::vector<int> newsboatThreads{1, 8};
 };
 
@@ -489,6 +492,10 @@ void CheckAll(const QTemporaryDir& dir, const Options& options) {
         transaction.commit();
     }
     RetrievalSettings settings;
+    if (options.transfers > 0)
+        settings.parallelTransfers = options.transfers;
+    if (options.transfersPerHost > 0)
+        settings.transfersPerHost = options.transfersPerHost;
     if (options.stallEvery > 0)
         settings.stallTimeout = std::chrono::seconds(options.stallLimitSeconds);
     Watcher watcher;
@@ -501,7 +508,9 @@ void CheckAll(const QTemporaryDir& dir, const Options& options) {
         std::printf(", every answer delayed %d ms", options.delayMs);
     if (stalledFeeds > 0)
         std::printf(", %d feeds stalling (one in %d)", stalledFeeds, options.stallEvery);
-    std::printf("\n  expected items: %d\n", (options.feeds - stalledFeeds) * kItemsPerFeed);
+    std::printf("\n  expected items: %d; ours runs up to %d transfers at once, %d to one host\n",
+                (options.feeds - stalledFeeds) * kItemsPerFeed, settings.parallelTransfers,
+                settings.transfersPerHost);
     if (stalledFeeds > 0)
         std::printf("  limits in force: ours %lld s without data (lowered from %lld s) and %lld s "
                     "a transfer (the transfer time limit); newsboat's download-timeout %d s\n",
@@ -627,7 +636,15 @@ std::optional<Options> ParseOptions(const QCoreApplication& application) {
         QStringLiteral("newsboat-threads"),
         QStringLiteral("newsboat's reload threads, one run each (default 1,8; none: skip)."),
         QStringLiteral("LIST"));
-    parser.addOptions({items, feeds, hosts, delay, second, stallEvery, stallLimit, threads});
+    const QCommandLineOption transfers(
+        QStringLiteral("transfers"),
+        QStringLiteral("Our transfers at once (default: the program's)."), QStringLiteral("N"));
+    const QCommandLineOption perHost(
+        QStringLiteral("transfers-per-host"),
+        QStringLiteral("Our transfers at once to one host (default: the program's)."),
+        QStringLiteral("N"));
+    parser.addOptions(
+        {items, feeds, hosts, delay, second, stallEvery, stallLimit, threads, transfers, perHost});
     parser.addPositionalArgument(QStringLiteral("ITEMS"), QStringLiteral("As --items."),
                                  QStringLiteral("[ITEMS [FEEDS]]"));
     parser.process(application);
@@ -654,6 +671,10 @@ std::optional<Options> ParseOptions(const QCoreApplication& application) {
     if (parser.isSet(delay))
         options.delayMs = number(parser.value(delay), 0);
     options.secondRun = parser.isSet(second);
+    if (parser.isSet(transfers))
+        options.transfers = number(parser.value(transfers), 1);
+    if (parser.isSet(perHost))
+        options.transfersPerHost = number(parser.value(perHost), 1);
     if (parser.isSet(stallEvery))
         options.stallEvery = number(parser.value(stallEvery), 1);
     if (parser.isSet(stallLimit))
