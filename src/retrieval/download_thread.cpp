@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -30,6 +31,20 @@ constexpr int kLookahead = 64;
 /// The host name a feed's transfers are counted under.
 std::string HostOf(const std::string& url) {
     return QUrl(QString::fromStdString(url)).host().toLower().toStdString();
+}
+
+/// Whether the host is this machine by its own names: "localhost", 127.0.0.0/8 or ::1.
+bool IsThisMachine(const std::string& host) {
+    if (host == "localhost" || host == "::1")
+        return true;
+    return host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+/// The per-host cap is good manners towards other people's servers. A feed server on the
+/// user's own machine (a local feed generator serving dozens of feeds, say) is owed none, and
+/// capping it would make every feed it serves wait in line.
+int LimitFor(const std::string& host, int hostLimit) {
+    return IsThisMachine(host) ? std::numeric_limits<int>::max() : hostLimit;
 }
 
 } // namespace
@@ -195,7 +210,7 @@ std::vector<std::pair<int, FetchRequest>> TDownloadXMLThread::ChooseAndPrepare()
 std::optional<FetchRequest>
 TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int hostLimit) {
     if (const auto known = m_hostOf.find(feedId);
-        known != m_hostOf.end() && perHost[known->second] >= hostLimit)
+        known != m_hostOf.end() && perHost[known->second] >= LimitFor(known->second, hostLimit))
         return std::nullopt;
     const TSQLiteTable row =
         m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
@@ -209,7 +224,7 @@ TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int
     fetch.url = row.TextField(0);
     const std::string host = HostOf(fetch.url);
     m_hostOf[feedId] = host;
-    if (perHost[host] >= hostLimit)
+    if (perHost[host] >= LimitFor(host, hostLimit))
         return std::nullopt; // waits for a transfer of its host to end
 
     const FeedHttpCache cache = ReadFeedHttpCache(m_context.db, feedId);

@@ -19,9 +19,9 @@ struct RetrievalContext;
 
 /// Takes feeds from the download queue in order and keeps several transfers running at once
 /// on one multi handle (`RetrievalSettings::parallelTransfers`, at most
-/// `transfersPerHost` per host name); stores each document unchanged and hands the feed to the
-/// parse queue. A feed stays in the download queue while its transfer runs, so it is
-/// downloaded once per queueing. Only a "not modified" answer moves last_checked here: a
+/// `transfersPerHost` per host name other than this machine's); stores each document unchanged and
+/// hands the feed to the parse queue. A feed stays in the download queue while its transfer runs,
+/// so it is downloaded once per queueing. Only a "not modified" answer moves last_checked here: a
 /// failed download leaves the feed due, so the next scheduling pass queues it again.
 class TDownloadXMLThread : public WorkerThread {
 public:

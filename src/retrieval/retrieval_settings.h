@@ -19,7 +19,7 @@ struct RetrievalSettings {
     /// Transfers the download worker keeps running at once.
     int parallelTransfers = 8;
     /// Of those, at most this many to one host name, so no server gets more than a browser
-    /// would ask of it.
+    /// would ask of it; a server on this machine is held only to the overall number.
     int transfersPerHost = 2;
 };
 

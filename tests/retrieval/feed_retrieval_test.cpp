@@ -523,6 +523,31 @@ TEST_F(FeedRetrievalTest, TransfersRunSideBySideWithinTheOverallAndPerHostLimits
                             }));
 }
 
+// A server on this machine is owed no per-host manners: its feeds fill every transfer slot.
+TEST_F(FeedRetrievalTest, FeedsOnThisMachineAreNotHeldToThePerHostLimit) {
+    ConcurrencyProbe probe;
+    m_server.Handle("/slow.xml", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string host = HostName(request);
+        probe.Enter(host, host + request.get_param_value("n"));
+        m_server.HoldFor(300ms);
+        probe.Leave(host);
+        SendRss(response, {"Item " + request.get_param_value("n")});
+    });
+    RetrievalSettings settings;
+    settings.parallelTransfers = 4;
+    settings.transfersPerHost = 2;
+    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    std::vector<int> ids;
+    for (int n = 0; n < 6; ++n)
+        ids.push_back(SubscribeAt("127.0.0.1", "/slow.xml?n=" + std::to_string(n)));
+    CheckAndWait(ids);
+
+    for (const int id : ids)
+        EXPECT_EQ(m_observer.checked[id], 1) << id;
+    EXPECT_EQ(probe.peak, 4);
+    EXPECT_EQ(probe.peakPerHost["127.0.0.1"], 4);
+}
+
 // Skip aborts every running transfer and marks each of those feeds checked; a queued feed that
 // had not started is left to run.
 TEST_F(FeedRetrievalTest, SkipAbortsEveryRunningTransferAndLeavesTheQueuedOnes) {
