@@ -9,6 +9,7 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
+#include "support/gui/modal_helpers.h"
 #include "support/local_http_server.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/layout_parameters.h"
@@ -28,11 +29,12 @@
 
 namespace {
 
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+void AnswerNextDialog(std::function<void(QWidget*)> answer, const char* kind = nullptr) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, kind] {
+        if (QWidget* dialog = QApplication::activeModalWidget();
+            dialog != nullptr && (kind == nullptr || dialog->inherits(kind))) {
             poll->stop();
             poll->deleteLater();
             answer(dialog);
@@ -65,19 +67,25 @@ protected:
         const QString chosen = m_dir.filePath("first.rdb");
         AnswerNextDialog([this, chosen](QWidget* ask) {
             m_splashOverQuestion = SplashVisible();
-            AnswerNextDialog([this, chosen](QWidget* chooser) {
-                m_splashOverChooser = SplashVisible();
-                auto* files = qobject_cast<QFileDialog*>(chooser);
-                ASSERT_NE(files, nullptr);
-                files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept();
-            });
-            for (QAbstractButton* button : ask->findChildren<QAbstractButton*>()) {
-                if (button->text().remove('&') == translate("LNG_Yes")) {
-                    button->click();
-                    return;
+            AnswerNextDialog(
+                [this, chosen](QWidget* chooser) {
+                    m_splashOverChooser = SplashVisible();
+                    auto* files = qobject_cast<QFileDialog*>(chooser);
+                    ASSERT_NE(files, nullptr);
+                    AnswerUntilGone(files, [chosen](QDialog* dialog) {
+                        static_cast<QFileDialog*>(dialog)->selectFile(chosen);
+                        dialog->accept();
+                    });
+                },
+                "QFileDialog");
+            AnswerUntilGone(qobject_cast<QDialog*>(ask), [](QDialog* dialog) {
+                for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                    if (button->text().remove('&') == translate("LNG_Yes")) {
+                        button->click();
+                        return;
+                    }
                 }
-            }
+            });
         });
         return chosen;
     }

@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
+#include "support/gui/modal_helpers.h"
 #include "support/local_http_server.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/main_pages.h"
@@ -92,26 +93,14 @@ TEST_F(MainFormTest, FirstStartCreatesTheDatabaseTheUserChooses) {
             [chosen](QWidget* chooser) {
                 auto* files = qobject_cast<QFileDialog*>(chooser);
                 ASSERT_NE(files, nullptr);
-                // Answered again until it is gone: an answer that lands while the dialog is
-                // shown but before its own event loop runs closes nothing, and exec() waits.
-                const QPointer<QFileDialog> alive(files);
-                auto* retry = new QTimer(qApp);
-                retry->setInterval(100);
-                QObject::connect(retry, &QTimer::timeout, [alive, retry, chosen] {
-                    if (!alive) {
-                        retry->stop();
-                        retry->deleteLater();
-                        return;
-                    }
-                    alive->selectFile(chosen);
-                    static_cast<QDialog*>(alive.data())->accept(); // public as a QDialog
+                AnswerUntilGone(files, [chosen](QDialog* dialog) {
+                    static_cast<QFileDialog*>(dialog)->selectFile(chosen);
+                    dialog->accept();
                 });
-                retry->start();
-                files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept();
             },
             "QFileDialog");
-        ClickButton(ask, translate("LNG_Yes"));
+        AnswerUntilGone(qobject_cast<QDialog*>(ask),
+                        [](QDialog* dialog) { ClickButton(dialog, translate("LNG_Yes")); });
     });
     TMainForm form(Environment());
     ASSERT_TRUE(form.Start());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,25 @@ inline void ClickWhenOpen(const char* name, const char* button) {
         ASSERT_NE(target, nullptr) << button;
         target->click();
     });
+}
+
+/// Runs `answer` (which should close the dialog) now, and again every 100 ms until the dialog
+/// is gone: an answer that lands while the dialog is being shown, before its own event loop
+/// runs, closes nothing and leaves exec() waiting for ever.
+inline void AnswerUntilGone(QDialog* dialog, std::function<void(QDialog*)> answer) {
+    const QPointer<QDialog> alive(dialog);
+    auto* retry = new QTimer(qApp);
+    retry->setInterval(100);
+    QObject::connect(retry, &QTimer::timeout, [alive, retry, answer] {
+        if (!alive || !alive->isVisible()) {
+            retry->stop();
+            retry->deleteLater();
+            return;
+        }
+        answer(alive.data());
+    });
+    retry->start();
+    answer(dialog);
 }
 
 /// Waits for `done` while the event loop runs, browser engine included.
