@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -48,40 +49,45 @@ void GenerateLargeDatabase(const QString& path) {
     transaction.commit();
 }
 
+/// The main window on `settingsFile`, started and on screen; nothing when it did not get there.
+std::unique_ptr<TMainForm> ShownMainWindow(const QString& settingsFile) {
+    auto form = std::make_unique<TMainForm>(MainFormEnvironment{
+        QStringLiteral(NIMBREL_BENCH_BIN_DIR),
+        [settingsFile] { return OpenSettingsFile(settingsFile); }, std::nullopt});
+    if (!form->Start())
+        return nullptr;
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get(), 60000))
+        return nullptr;
+    return form;
+}
+
 double TimeToWindow(const QString& settingsFile) {
     QElapsedTimer clock;
     clock.start();
-    TMainForm form({QStringLiteral(NIMBREL_BENCH_BIN_DIR),
-                    [settingsFile] { return OpenSettingsFile(settingsFile); }, std::nullopt});
-    if (!form.Start())
-        return -1;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form, 60000))
+    const std::unique_ptr<TMainForm> form = ShownMainWindow(settingsFile);
+    if (!form)
         return -1;
     QApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    form.RequestExit();
+    form->RequestExit();
     return seconds;
 }
 
 /// Opens the main window, then chooses the first feed as a reader would and returns the
 /// seconds until its item page is complete (negative when it never is).
 double TimeToFirstItemPage(const QString& settingsFile) {
-    TMainForm form({QStringLiteral(NIMBREL_BENCH_BIN_DIR),
-                    [settingsFile] { return OpenSettingsFile(settingsFile); }, std::nullopt});
-    if (!form.Start())
+    const std::unique_ptr<TMainForm> form = ShownMainWindow(settingsFile);
+    if (!form)
         return -1;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form, 60000))
-        return -1;
-    FeedsPageController& page = *form.FeedsPage();
+    FeedsPageController& page = *form->FeedsPage();
     QElapsedTimer clock;
     clock.start();
     page.SelectFeedRow(0);
     while (!page.ItemPageComplete() && clock.elapsed() < 20000)
         QTest::qWait(5);
     const double seconds = page.ItemPageComplete() ? clock.nsecsElapsed() / 1e9 : -1;
-    form.RequestExit();
+    form->RequestExit();
     return seconds;
 }
 
