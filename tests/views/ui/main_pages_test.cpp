@@ -3,6 +3,7 @@
 #include "views/ui/wheel_under_pointer_filter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -268,6 +269,13 @@ TEST(WheelUnderPointerFilter, TurnGoesToTheListUnderThePointerNotTheFocusedOne) 
 
     QWidget* viewport = underPointer->viewport();
     const QPointF global = viewport->mapToGlobal(QPointF(viewport->rect().center()));
+    // The window system may place the window a moment after it is exposed; until then it
+    // knows of no widget at that point and nothing can be steered.
+    QElapsedTimer placed;
+    placed.start();
+    while (QApplication::widgetAt(global.toPoint()) != viewport && placed.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_EQ(QApplication::widgetAt(global.toPoint()), viewport);
     const auto turn = [&](QWidget* receiver) {
         QWheelEvent event(receiver->mapFromGlobal(global), global, QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
