@@ -29,20 +29,6 @@
 
 namespace {
 
-void AnswerNextDialog(std::function<void(QWidget*)> answer, const char* kind = nullptr) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, kind] {
-        if (QWidget* dialog = QApplication::activeModalWidget();
-            dialog != nullptr && (kind == nullptr || dialog->inherits(kind))) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start();
-}
-
 bool SplashVisible() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<TSplashScreenForm*>(window) != nullptr && window->isVisible())
@@ -67,17 +53,7 @@ protected:
         const QString chosen = m_dir.filePath("first.rdb");
         AnswerNextDialog([this, chosen](QWidget* ask) {
             m_splashOverQuestion = SplashVisible();
-            AnswerNextDialog(
-                [this, chosen](QWidget* chooser) {
-                    m_splashOverChooser = SplashVisible();
-                    auto* files = qobject_cast<QFileDialog*>(chooser);
-                    ASSERT_NE(files, nullptr);
-                    AnswerUntilGone(files, [chosen](QDialog* dialog) {
-                        static_cast<QFileDialog*>(dialog)->selectFile(chosen);
-                        dialog->accept();
-                    });
-                },
-                "QFileDialog");
+            AnswerNextFileChooser(chosen, [this] { m_splashOverChooser = SplashVisible(); });
             AnswerUntilGone(qobject_cast<QDialog*>(ask), [](QDialog* dialog) {
                 for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
                     if (button->text().remove('&') == translate("LNG_Yes")) {

@@ -30,23 +30,6 @@ namespace {
 const QString kDatabaseValue = "DF30C27C7F534D8B2C5D2DF7AC25D96E";
 const QString kWidthValue = "ABA4D5BF2AFC513BC9434433AFBB1ECA";
 
-/// Runs `answer` on the next modal dialog that shows up, from inside its event loop; with
-/// `kind`, on the next one of that class: a dialog answered by a click may still be the
-/// active one for a moment after it.
-void AnswerNextDialog(std::function<void(QWidget*)> answer, const char* kind = nullptr) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, kind] {
-        if (QWidget* dialog = QApplication::activeModalWidget();
-            dialog != nullptr && (kind == nullptr || dialog->inherits(kind))) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start();
-}
-
 void ClickButton(QWidget* dialog, const QString& text) {
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         if (button->text().remove('&') == text) {
@@ -89,16 +72,7 @@ TEST_F(MainFormTest, FirstStartCreatesTheDatabaseTheUserChooses) {
     QDir().mkpath(m_dir.filePath("chosen"));
     AnswerNextDialog([chosen](QWidget* ask) {
         EXPECT_EQ(ask->objectName(), "TAskUserForm");
-        AnswerNextDialog(
-            [chosen](QWidget* chooser) {
-                auto* files = qobject_cast<QFileDialog*>(chooser);
-                ASSERT_NE(files, nullptr);
-                AnswerUntilGone(files, [chosen](QDialog* dialog) {
-                    static_cast<QFileDialog*>(dialog)->selectFile(chosen);
-                    dialog->accept();
-                });
-            },
-            "QFileDialog");
+        AnswerNextFileChooser(chosen);
         AnswerUntilGone(qobject_cast<QDialog*>(ask),
                         [](QDialog* dialog) { ClickButton(dialog, translate("LNG_Yes")); });
     });

@@ -121,6 +121,23 @@ protected:
         feed.title = host + path;
         return *AddFeed(*m_db, feed);
     }
+    /// "/slow.xml" answers after 300 ms, each request counted by `probe` under its host name.
+    void ServeSlowlyCounting(ConcurrencyProbe& probe) {
+        m_server.Handle("/slow.xml",
+                        [&](const httplib::Request& request, httplib::Response& response) {
+                            const std::string host = HostName(request);
+                            probe.Enter(host, host + request.get_param_value("n"));
+                            m_server.HoldFor(300ms);
+                            probe.Leave(host);
+                            SendRss(response, {"Item " + host + request.get_param_value("n")});
+                        });
+    }
+    void UseTransfers(int parallel, int perHost) {
+        RetrievalSettings settings;
+        settings.parallelTransfers = parallel;
+        settings.transfersPerHost = perHost;
+        m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    }
     void CheckAndWait(const std::vector<int>& feedIds) {
         for (const int feedId : feedIds)
             m_retrieval->CheckFeed(feedId);
@@ -484,17 +501,8 @@ TEST_F(FeedRetrievalTest, RetryAfterKeepsTheFeedFromBeingAskedBeforeThen) {
 // other hosts start; every feed is asked once.
 TEST_F(FeedRetrievalTest, TransfersRunSideBySideWithinTheOverallAndPerHostLimits) {
     ConcurrencyProbe probe;
-    m_server.Handle("/slow.xml", [&](const httplib::Request& request, httplib::Response& response) {
-        const std::string host = HostName(request);
-        probe.Enter(host, host + request.get_param_value("n"));
-        m_server.HoldFor(300ms);
-        probe.Leave(host);
-        SendRss(response, {"Item " + host + request.get_param_value("n")});
-    });
-    RetrievalSettings settings;
-    settings.parallelTransfers = 4;
-    settings.transfersPerHost = 2;
-    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    ServeSlowlyCounting(probe);
+    UseTransfers(4, 2);
     // a a a a b c c : the third "a" waits for a slot of its host, "b" and "c" do not wait for it.
     std::vector<int> ids;
     int n = 0;
@@ -526,17 +534,8 @@ TEST_F(FeedRetrievalTest, TransfersRunSideBySideWithinTheOverallAndPerHostLimits
 // A server on this machine is owed no per-host manners: its feeds fill every transfer slot.
 TEST_F(FeedRetrievalTest, FeedsOnThisMachineAreNotHeldToThePerHostLimit) {
     ConcurrencyProbe probe;
-    m_server.Handle("/slow.xml", [&](const httplib::Request& request, httplib::Response& response) {
-        const std::string host = HostName(request);
-        probe.Enter(host, host + request.get_param_value("n"));
-        m_server.HoldFor(300ms);
-        probe.Leave(host);
-        SendRss(response, {"Item " + request.get_param_value("n")});
-    });
-    RetrievalSettings settings;
-    settings.parallelTransfers = 4;
-    settings.transfersPerHost = 2;
-    m_retrieval = std::make_unique<FeedRetrieval>(*m_db, m_observer, settings);
+    ServeSlowlyCounting(probe);
+    UseTransfers(4, 2);
     std::vector<int> ids;
     for (int n = 0; n < 6; ++n)
         ids.push_back(SubscribeAt("127.0.0.1", "/slow.xml?n=" + std::to_string(n)));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -40,6 +41,23 @@ inline void ClickWhenOpen(const char* name, const char* button) {
     });
 }
 
+/// Runs `answer` on the next modal dialog that shows up, from inside its event loop; with
+/// `kind`, on the next one of that class: a dialog answered by a click may still be the
+/// active one for a moment after it.
+inline void AnswerNextDialog(std::function<void(QWidget*)> answer, const char* kind = nullptr) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, kind] {
+        if (QWidget* dialog = QApplication::activeModalWidget();
+            dialog != nullptr && (kind == nullptr || dialog->inherits(kind))) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start();
+}
+
 /// Runs `answer` (which should close the dialog) now, and again every 100 ms until the dialog
 /// is gone: an answer that lands while the dialog is being shown, before its own event loop
 /// runs, closes nothing and leaves exec() waiting for ever.
@@ -57,6 +75,23 @@ inline void AnswerUntilGone(QDialog* dialog, std::function<void(QDialog*)> answe
     });
     retry->start();
     answer(dialog);
+}
+
+/// Chooses `file` in the next file chooser, answering it until it is gone; `seen` runs first,
+/// once, when the chooser is open.
+inline void AnswerNextFileChooser(const QString& file, std::function<void()> seen = {}) {
+    AnswerNextDialog(
+        [file, seen](QWidget* chooser) {
+            if (seen)
+                seen();
+            auto* files = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_NE(files, nullptr);
+            AnswerUntilGone(files, [file](QDialog* dialog) {
+                static_cast<QFileDialog*>(dialog)->selectFile(file);
+                dialog->accept();
+            });
+        },
+        "QFileDialog");
 }
 
 /// Waits for `done` while the event loop runs, browser engine included.
