@@ -9,6 +9,7 @@
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/gui/modal_helpers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/feeds_page_controller.h"
@@ -29,19 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start();
-}
 
 class DesktopProgramTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "exchange/ui/opml_outline_model.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/gui/modal_helpers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/feeds_page_controller.h"
 
@@ -23,20 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-/// Runs `answer` on the next modal dialog that shows up, from inside its event loop.
-void AnswerNextDialog(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        }
-    });
-    poll->start();
-}
 
 class MainFormExchangeTest : public ::testing::Test {
 protected:
