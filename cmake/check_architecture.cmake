@@ -58,11 +58,20 @@ foreach(file ${files})
             list(APPEND faults "${file}: headless code includes ${CMAKE_MATCH_1}")
         endif()
     endforeach()
+    # Every file chooser is made by views/ui/file_chooser, which never reads the files it lists:
+    # a stock one would open the database to guess its type and drop SQLite's locks.
+    if(NOT file STREQUAL "views/ui/file_chooser.cpp")
+        file(STRINGS ${SOURCE_DIR}/${file} choosers
+            REGEX "QFileDialog::get|QFileDialog[ \t]*[*&]?[ \t]*[A-Za-z_]+[ \t]*[({]|new[ \t]+QFileDialog")
+        if(choosers)
+            list(APPEND faults "${file}: makes a file chooser of its own (use views/ui/file_chooser.h)")
+        endif()
+    endif()
 endforeach()
 
 if(faults)
     list(JOIN faults "\n" text)
-    message(FATAL_ERROR "Includes that point the wrong way:\n${text}")
+    message(FATAL_ERROR "Faults in the shape of the code:\n${text}")
 endif()
 list(LENGTH files count)
 message(STATUS "${count} files checked")

@@ -16,6 +16,7 @@
 #include "views/layout_parameters.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/feeds_page_controller.h"
+#include "views/ui/file_chooser.h"
 #include "views/ui/main_pages.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/online_help_form.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QAudioOutput>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -352,7 +354,9 @@ bool TMainForm::StartUp() {
 
     m_startingUp = false;
     m_feedsPage->SetStartingUp(false);
-    if (m_settings.runMinimised && !m_settings.firstRun)
+    // Minimised only when the session started the program: a person who starts it by hand
+    // wants to see it.
+    if (m_settings.runMinimised && !m_settings.firstRun && m_environment.startedAtLogIn)
         m_startUpMinimizeTimer.start();
     Advance();
 
@@ -381,22 +385,31 @@ bool TMainForm::EnsureDatabaseFile() {
     // The splash stays on top of everything: it would hide the question and the chooser.
     if (m_splash != nullptr)
         m_splash->hide();
-    if (!AskUser(translate("LNG_InitUnit_DataFileDoesNotExistCreate"), 3,
-                 QStringLiteral("description-dialogs-createdatabase.html"), nullptr))
+    TAskUserForm question(translate("LNG_InitUnit_DataFileDoesNotExistCreate"), kAskUserQuestion,
+                          QStringLiteral("description-dialogs-createdatabase.html"));
+    // Starting with the session is the user's choice, asked here rather than done unasked.
+    QCheckBox* atLogIn =
+        question.AddChoice(translate("LNG_InitUnit_StartAtLogIn"), m_settings.runAtStart);
+    atLogIn->setObjectName(QStringLiteral("StartAtLogIn"));
+    if (question.exec() != QDialog::Accepted)
         return false;
-    QFileDialog chooser(nullptr, translate("LNG_InitUnit_NewDataBaseDialog_Title"),
-                        DefaultDatabaseFolder());
-    chooser.setObjectName(QStringLiteral("NewDataBaseDialog"));
-    chooser.setNameFilter(translate("LNG_InitUnit_NewDataBaseDialog_Filters"));
-    chooser.setNameFilters(translate("LNG_InitUnit_NewDataBaseDialog_Filters").split(";;"));
-    chooser.setDefaultSuffix(QStringLiteral("rdb"));
-    chooser.setFileMode(QFileDialog::AnyFile);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    chooser.setOption(QFileDialog::DontConfirmOverwrite);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+    m_settings.runAtStart = atLogIn->isChecked();
+    if (m_environment.autostart)
+        UpdateAutostartEntry(*m_environment.autostart, m_settings.runAtStart);
+    const auto chooser = MakeFileChooser(nullptr, translate("LNG_InitUnit_NewDataBaseDialog_Title"),
+                                         DefaultDatabaseFolder(), {});
+    chooser->setObjectName(QStringLiteral("NewDataBaseDialog"));
+    chooser->setNameFilters(translate("LNG_InitUnit_NewDataBaseDialog_Filters").split(";;"));
+    chooser->setDefaultSuffix(QStringLiteral("rdb"));
+    chooser->setFileMode(QFileDialog::AnyFile);
+    // A new file is being named, so the chooser says Save and offers the usual name; choosing
+    // an existing database opens it, so there is nothing to confirm.
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setOption(QFileDialog::DontConfirmOverwrite);
+    chooser->selectFile(QStringLiteral("news.rdb"));
+    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
         return false;
-    m_settings.databasePath = chooser.selectedFiles().constFirst();
+    m_settings.databasePath = chooser->selectedFiles().constFirst();
     // Opening creates the empty file; creation of the tables follows as for any start.
     TSQLiteDatabase(m_settings.databasePath.toStdString());
     if (m_splash != nullptr && m_settings.showSplash)

@@ -44,6 +44,7 @@ struct MainFormEnvironment {
     QString programDir;                                       // the folder holding lang/
     std::function<std::unique_ptr<QSettings>()> openSettings; // the user's settings file
     std::optional<AutostartEntry> autostart; // none: leave the session's autostart alone
+    bool startedAtLogIn = false; // by the autostart entry: "run minimised" applies
 };
 
 /// The main window: owns the connection, the feed workers, the pages, the tray icon and the

@@ -7,8 +7,10 @@
 #include "exchange/ui/feed_export_to_rss_form.h"
 #include "exchange/ui/new_from_opml_form.h"
 #include "retrieval/feed_retrieval.h"
+#include "store/database_files.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/feeds_page_controller.h"
+#include "views/ui/file_chooser.h"
 #include "views/ui/item_list_model.h"
 #include "views/ui/message_dialogs.h"
 
@@ -17,7 +19,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QProgressDialog>
 #include <QTreeView>
@@ -55,15 +56,10 @@ private:
 MainFormExchange::MainFormExchange(TMainForm& form) : QObject(&form), m_form(form) {
     setObjectName(QStringLiteral("MainFormExchange"));
     chooseOpenFile = [this](const QString& filter) {
-        return QFileDialog::getOpenFileName(&m_form, {}, {}, filter);
+        return RefuseTheDatabase(ChooseFileToOpen(&m_form, {}, {}, filter));
     };
     chooseSaveFile = [this](const QString& filter, const QString& suffix) {
-        QFileDialog dialog(&m_form, {}, {}, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(suffix);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().constFirst()
-                   : QString();
+        return RefuseTheDatabase(ChooseFileToSave(&m_form, {}, {}, filter, suffix));
     };
     MainWindowActions* actions = form.Actions();
     const auto on = [this, actions](const char* name, auto&& handler) {
@@ -81,6 +77,13 @@ MainFormExchange::MainFormExchange(TMainForm& form) : QObject(&form), m_form(for
 }
 
 MainFormExchange::~MainFormExchange() = default;
+
+QString MainFormExchange::RefuseTheDatabase(const QString& chosen) const {
+    if (!IsDatabaseOrItsCompanion(chosen, m_form.Settings().databasePath))
+        return chosen;
+    InfoUser(translate("LNG_MainForm_ChosenFileIsTheDatabase").arg(chosen), {}, &m_form);
+    return {};
+}
 
 QString MainFormExchange::ShippedListPath() {
     return QDir(QCoreApplication::applicationDirPath())

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] TFeedExportToRSSForm* ExportForm();
 
 private:
+    /// The chosen file, or an empty text (and a message) when it is the database itself.
+    [[nodiscard]] QString RefuseTheDatabase(const QString& chosen) const;
+
     TMainForm& m_form;
     TNewFromOPMLForm* m_importForm = nullptr;
     TFeedExportToRSSForm* m_exportForm = nullptr;

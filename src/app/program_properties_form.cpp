@@ -1,6 +1,7 @@
 #include "app/program_properties_form.h"
 
 #include "core/language.h"
+#include "views/ui/file_chooser.h"
 #include "views/ui/online_help_form.h"
 
 #include <QAudioOutput>
@@ -323,14 +324,13 @@ void TProgramPropertiesForm::keyReleaseEvent(QKeyEvent* event) {
 
 void TProgramPropertiesForm::ChooseSoundFile() {
     const QString start = QFileInfo(m_soundFile->text()).absolutePath();
-    QFileDialog chooser(this, QStringLiteral("Open sound file"), start,
-                        QStringLiteral("Sound files (*.wav)"));
-    chooser.setObjectName(QStringLiteral("OpenSoundDialog"));
-    chooser.setDefaultSuffix(QStringLiteral("wav"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
-        m_soundFile->setText(chooser.selectedFiles().constFirst());
+    const auto chooser = MakeFileChooser(this, QStringLiteral("Open sound file"), start,
+                                         QStringLiteral("Sound files (*.wav)"));
+    chooser->setObjectName(QStringLiteral("OpenSoundDialog"));
+    chooser->setDefaultSuffix(QStringLiteral("wav"));
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    if (chooser->exec() == QDialog::Accepted && !chooser->selectedFiles().isEmpty())
+        m_soundFile->setText(chooser->selectedFiles().constFirst());
 }
 
 void TProgramPropertiesForm::PlaySoundFile() {

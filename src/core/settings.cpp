@@ -217,7 +217,8 @@ ProgramSettings ReadSettings(QSettings& store, const std::optional<AutostartEntr
 
     if (mayWrite) {
         store.sync();
-        if (autostart)
+        // On a first run the first-start question asks before the session starts the program.
+        if (autostart && !settings.firstRun)
             UpdateAutostartEntry(*autostart, settings.runAtStart);
     }
     return settings;
@@ -243,10 +244,11 @@ QString AutostartEntryText(const QString& programPath) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"
-                          "Exec=%2\n"
+                          "Exec=%2 %3\n"
                           "X-GNOME-Autostart-enabled=true\n")
         .arg(QString::fromUtf8(program_info::kProgramName),
-             EscapeDesktopString(EscapeExecArgument(programPath)));
+             EscapeDesktopString(EscapeExecArgument(programPath)),
+             QString::fromLatin1(kAutostartArgument));
 }
 
 void UpdateAutostartEntry(const AutostartEntry& autostart, bool enabled) {

@@ -69,6 +69,8 @@ enum class SettingsAccess { ReadWrite, ReadOnly };
 [[nodiscard]] ProgramSettings ReadSettings(QSettings& store,
                                            const std::optional<AutostartEntry>& autostart,
                                            SettingsAccess access = SettingsAccess::ReadWrite);
+// (The autostart entry is kept in step at each read but on a first run, whose first-start
+// question decides it.)
 
 /// Writes every value but the first-run marker in the fixed order and maintains the autostart
 /// entry. Returns false when the store could not be written; the caller goes on regardless.
@@ -79,6 +81,10 @@ bool SaveSettings(QSettings& store, const ProgramSettings& settings,
 /// Failures are ignored, as a missing autostart folder must not stop the program.
 void UpdateAutostartEntry(const AutostartEntry& autostart, bool enabled);
 
+/// The argument the autostart entry passes, by which the program knows the session started it.
+inline constexpr const char* kAutostartArgument = "--autostart";
+
 /// The text of the autostart entry: the program path quoted and escaped as the desktop-entry
-/// format requires, so spaces, quotes, "$" or "%" in the path cannot split or alter the command.
+/// format requires, so spaces, quotes, "$" or "%" in the path cannot split or alter the command;
+/// then `kAutostartArgument`.
 [[nodiscard]] QString AutostartEntryText(const QString& programPath);

@@ -27,6 +27,29 @@ Retention ReadRetention(TSQLiteDatabase& db, int feedId) {
     return retention;
 }
 
+std::vector<std::string> RemovedItemKeysOf(TSQLiteDatabase& db, const std::string& condition,
+                                           const std::vector<SqlValue>& values) {
+    std::vector<std::string> keys;
+    db.ForEachRow("SELECT timestamp, title, description FROM items WHERE " + condition, values,
+                  [&](const TSQLiteRow& row) {
+                      for (const std::string& key : DuplicateKeys(row))
+                          keys.push_back(RemovedItemKey(key));
+                  });
+    return keys;
+}
+
+void RememberRemovedItems(TSQLiteDatabase& db, int feedId, const std::vector<std::string>& keys) {
+    if (keys.empty())
+        return;
+    db.Execute("CREATE TABLE IF NOT EXISTS removeditems (feed_id INTEGER, item_key TEXT)");
+    db.Execute("CREATE INDEX IF NOT EXISTS removeditems_feed ON removeditems (feed_id)");
+    for (const std::string& key : keys)
+        db.Execute("INSERT INTO removeditems (feed_id, item_key) VALUES (?, ?)", {feedId, key});
+    db.Execute("DELETE FROM removeditems WHERE feed_id=? AND rowid NOT IN (SELECT rowid FROM "
+               "removeditems WHERE feed_id=? ORDER BY rowid DESC LIMIT ?)",
+               {feedId, feedId, kRemembered});
+}
+
 int ApplyRetention(TSQLiteDatabase& db, int feedId, const QDateTime& now) {
     const Retention retention = ReadRetention(db, feedId);
     if (retention.keepAll || (retention.lastDays <= 0 && retention.lastMessages <= 0))
@@ -46,23 +69,12 @@ int ApplyRetention(TSQLiteDatabase& db, int feedId, const QDateTime& now) {
     }
     condition += ")";
 
-    std::vector<std::string> keys;
-    db.ForEachRow("SELECT timestamp, title, description FROM items WHERE " + condition, values,
-                  [&](const TSQLiteRow& row) {
-                      for (const std::string& key : DuplicateKeys(row))
-                          keys.push_back(RemovedItemKey(key));
-                  });
+    const std::vector<std::string> keys = RemovedItemKeysOf(db, condition, values);
     if (keys.empty())
         return 0;
 
     TransactionGuard transaction(db);
-    db.Execute("CREATE TABLE IF NOT EXISTS removeditems (feed_id INTEGER, item_key TEXT)");
-    db.Execute("CREATE INDEX IF NOT EXISTS removeditems_feed ON removeditems (feed_id)");
-    for (const std::string& key : keys)
-        db.Execute("INSERT INTO removeditems (feed_id, item_key) VALUES (?, ?)", {feedId, key});
-    db.Execute("DELETE FROM removeditems WHERE feed_id=? AND rowid NOT IN (SELECT rowid FROM "
-               "removeditems WHERE feed_id=? ORDER BY rowid DESC LIMIT ?)",
-               {feedId, feedId, kRemembered});
+    RememberRemovedItems(db, feedId, keys);
     const TSQLiteTable before = db.Query("SELECT count(*) FROM items WHERE feed_id=?", {feedId});
     db.Execute("DELETE FROM items WHERE " + condition, values);
     const TSQLiteTable after = db.Query("SELECT count(*) FROM items WHERE feed_id=?", {feedId});

@@ -1,7 +1,5 @@
 #include "ui_text/mnemonics.h"
 
-#include <QSet>
-
 #include <optional>
 
 QChar MnemonicOf(const QString& text) {
@@ -56,8 +54,8 @@ std::optional<qsizetype> FreePosition(const QString& text, const QSet<QChar>& ta
 
 } // namespace
 
-QStringList WithMnemonics(const QStringList& texts) {
-    QSet<QChar> taken;
+QStringList WithMnemonics(const QStringList& texts, const QSet<QChar>& reserved) {
+    QSet<QChar> taken = reserved;
     for (const QString& text : texts) {
         if (const QChar own = MnemonicOf(text); !own.isNull())
             taken.insert(own);

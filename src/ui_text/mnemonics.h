@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,9 @@
 /// free letter that starts a word, else the first free letter or digit anywhere in the text.
 /// Letters compare without case. A text with no free character is left as it is, and a
 /// literal "&" is doubled so it is not read as a mnemonic. Empty texts stay empty.
-[[nodiscard]] QStringList WithMnemonics(const QStringList& texts);
+/// `reserved` (lower case) are never derived: the menu bar passes the letters of the window's
+/// Alt+letter shortcuts, which a heading's mnemonic would otherwise make ambiguous.
+[[nodiscard]] QStringList WithMnemonics(const QStringList& texts, const QSet<QChar>& reserved = {});
 
 /// The character a text's mnemonic marks, lower-cased, or a null QChar when it has none.
 [[nodiscard]] QChar MnemonicOf(const QString& text);

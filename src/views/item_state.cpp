@@ -1,5 +1,6 @@
 #include "views/item_state.h"
 
+#include "retrieval/feed_retention.h"
 #include "store/sqlite_database.h"
 
 namespace {
@@ -100,6 +101,13 @@ ItemStateChange DeleteItems(TSQLiteDatabase& db, ItemSource source, int containe
                  {containerId, json});
     const int total = counted.IntegerField(0);
     const int read = counted.IntegerField(1);
+    // A deleted feed item stays deleted: the next check would otherwise find it in the document
+    // and store it again as a new unread item. Folder and bin copies are the user's own.
+    if (source == ItemSource::Feed)
+        RememberRemovedItems(db, containerId,
+                             RemovedItemKeysOf(db,
+                                               Text({tables.owner, "=? AND ", KeyInList(tables)}),
+                                               {containerId, json}));
     db.Execute(
         Text({"DELETE FROM ", tables.items, " WHERE ", tables.owner, "=? AND ", KeyInList(tables)}),
         {containerId, json});

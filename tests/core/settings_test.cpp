@@ -106,12 +106,19 @@ TEST_F(SettingsTest, ReadOnlyAccessWritesNothing) {
 TEST_F(SettingsTest, AutostartEntryFollowsTheSetting) {
     const AutostartEntry autostart = Autostart();
     {
+        // The first run leaves the entry to the first-start question.
+        const auto store = Store();
+        (void)ReadSettings(*store, autostart);
+        EXPECT_FALSE(QFile::exists(autostart.entryPath));
+    }
+    {
         const auto store = Store();
         (void)ReadSettings(*store, autostart);
     }
     QFile entry(autostart.entryPath);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_THAT(entry.readAll().toStdString(), HasSubstr("\nExec=\"/opt/My Apps/nimbrel\"\n"));
+    EXPECT_THAT(entry.readAll().toStdString(),
+                HasSubstr("\nExec=\"/opt/My Apps/nimbrel\" --autostart\n"));
     entry.close();
 
     ProgramSettings off;
@@ -130,12 +137,12 @@ TEST(AutostartEntryText, QuotesAndEscapesThePath) {
         QString path;
         QString exec;
     } cases[] = {
-        {"/usr/bin/nimbrel", R"(Exec="/usr/bin/nimbrel")"},
-        {R"(/a "b"/c)", R"(Exec="/a \\"b\\"/c")"},
-        {"/a/$HOME/`id`", R"(Exec="/a/\\$HOME/\\`id\\`")"},
-        {"/a/100%/n", R"(Exec="/a/100%%/n")"},
-        {R"(/a\b)", R"(Exec="/a\\\\b")"},
-        {"/a\nX-Evil=1", R"(Exec="/a\nX-Evil=1")"},
+        {"/usr/bin/nimbrel", R"(Exec="/usr/bin/nimbrel" --autostart)"},
+        {R"(/a "b"/c)", R"(Exec="/a \\"b\\"/c" --autostart)"},
+        {"/a/$HOME/`id`", R"(Exec="/a/\\$HOME/\\`id\\`" --autostart)"},
+        {"/a/100%/n", R"(Exec="/a/100%%/n" --autostart)"},
+        {R"(/a\b)", R"(Exec="/a\\\\b" --autostart)"},
+        {"/a\nX-Evil=1", R"(Exec="/a\nX-Evil=1" --autostart)"},
     };
     for (const auto& c : cases) {
         const QStringList lines = AutostartEntryText(c.path).split('\n');

@@ -1,4 +1,5 @@
 // Read marks, colours and deletion over feeds, folders and news bins, with their counts.
+#include "retrieval/feed_store.h"
 #include "views/item_state.h"
 #include "views_fixture.h"
 
@@ -80,6 +81,39 @@ TEST_F(ItemStateTest, DeletingLowersTotalByAllAndReadByTheReadOnes) {
     EXPECT_EQ(change.counts, (ContainerCounts{1, 0}));
     EXPECT_EQ(Integer("SELECT count(*) FROM items WHERE feed_id=?", {m_feed}), 1);
     EXPECT_EQ(Integer("SELECT count(*) FROM foldersitems WHERE item_id=?", {m_a}), 1);
+}
+
+// A deleted item does not come back at the next check while the document still lists it; a
+// deleted folder copy says nothing about the feed.
+TEST_F(ItemStateTest, ADeletedFeedItemIsNotStoredAgainByTheNextCheck) {
+    m_db->Execute("UPDATE items SET title=CASE item_id WHEN ? THEN 'A' WHEN ? THEN 'B' ELSE 'C' "
+                  "END, description='d' WHERE feed_id=?",
+                  {m_a, m_b, m_feed});
+    const std::vector<int> copies{m_c};
+    m_db->Execute("INSERT INTO foldersitems (folderitem_id, folder_id, item_id, title, read) "
+                  "VALUES (?, 1, ?, 'C', 0)",
+                  {m_c, m_c});
+    (void)DeleteItems(*m_db, ItemSource::Folder, 1, copies);
+    const std::vector<int> selected{m_a, m_c};
+    ASSERT_EQ(DeleteItems(*m_db, ItemSource::Feed, m_feed, selected).changed, 2);
+
+    std::vector<ItemFields> document(3);
+    const char* titles[] = {"A", "B", "C"};
+    const char* stamps[] = {"2024-03-01 08:00:00", "2024-03-02 08:00:00", "2024-03-03 08:00:00"};
+    for (int i = 0; i < 3; ++i) {
+        document[i].title = titles[i];
+        document[i].description = "d";
+        document[i].timestamp = stamps[i];
+    }
+    ItemFields fresh;
+    fresh.title = "D";
+    fresh.description = "d";
+    document.push_back(fresh);
+    ComparisonSet compared(m_feed, document.size());
+    EXPECT_EQ(InsertNewItems(*m_db, {m_feed, false, "2024-03-05 08:00:00"}, compared, document), 1);
+    EXPECT_EQ(
+        Integer("SELECT count(*) FROM items WHERE feed_id=? AND title IN ('A', 'C')", {m_feed}), 0);
+    EXPECT_EQ(Integer("SELECT count(*) FROM items WHERE feed_id=? AND title='D'", {m_feed}), 1);
 }
 
 TEST_F(ItemStateTest, FolderCopiesKeepTheirOwnStateApartFromTheItem) {

@@ -5,6 +5,7 @@
 #include "retrieval/http_fetch.h"
 #include "subscriptions/ui/subscription_form_helpers.h"
 #include "views/feed_lists.h"
+#include "views/ui/file_chooser.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/online_help_form.h"
 
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -191,9 +191,8 @@ void TFeedEditForm::BuildSoundPage() {
     m_pages->addTab(page, QString());
 
     connect(m_openSound, &QPushButton::clicked, this, [this] {
-        const QString chosen =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Open"), m_soundFile->text(),
-                                         QStringLiteral("Wave sound (*.wav)"));
+        const QString chosen = ChooseFileToOpen(this, QStringLiteral("Open"), m_soundFile->text(),
+                                                QStringLiteral("Wave sound (*.wav)"));
         if (!chosen.isEmpty())
             m_soundFile->setText(chosen);
     });

@@ -199,7 +199,7 @@ void MainWindowActions::BindTexts() {
 
 void MainWindowActions::AssignMnemonics() {
     // One group per menu: letters must differ only among what is open at the same time.
-    const auto assign = [](const QList<QAction*>& entries) {
+    const auto assign = [](const QList<QAction*>& entries, const QSet<QChar>& reserved = {}) {
         QList<QAction*> shown;
         QStringList texts;
         for (QAction* entry : entries) {
@@ -208,18 +208,35 @@ void MainWindowActions::AssignMnemonics() {
             shown << entry;
             texts << entry->text();
         }
-        const QStringList marked = WithMnemonics(texts);
+        const QStringList marked = WithMnemonics(texts, reserved);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             if (marked[i] != texts[i])
                 shown[i]->setText(marked[i]);
         }
     };
     if (m_menuBar)
-        assign(m_menuBar->actions());
+        assign(m_menuBar->actions(), AltLetterShortcuts());
     for (const auto& [menu, key] : m_headings) {
         if (menu)
             assign(menu->actions());
     }
+}
+
+QSet<QChar> MainWindowActions::AltLetterShortcuts() const {
+    QSet<QChar> letters;
+    for (const auto& [name, action] : m_actions) {
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            if (shortcut.count() != 1)
+                continue;
+            const QKeyCombination key = shortcut[0];
+            const int code = key.key();
+            if (key.keyboardModifiers() == Qt::AltModifier &&
+                ((code >= Qt::Key_A && code <= Qt::Key_Z) ||
+                 (code >= Qt::Key_0 && code <= Qt::Key_9)))
+                letters.insert(QChar(code).toLower());
+        }
+    }
+    return letters;
 }
 
 QMenu* MainWindowActions::AddMenu(QMenu* menu, std::string_view headingKey) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <map>
 #include <span>
@@ -60,6 +61,8 @@ public:
 
 private:
     void AssignMnemonics();
+    /// The letters and digits that an action's Alt+key shortcut uses.
+    [[nodiscard]] QSet<QChar> AltLetterShortcuts() const;
 
     QMenu* AddMenu(QMenu* menu, std::string_view headingKey);
     void Populate(QMenu* menu, std::span<const CommandEntry> entries);

@@ -5,6 +5,7 @@
 #include "views/ui/online_help_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -146,6 +147,15 @@ TAskUserForm::TAskUserForm(const QString& text, int iconKind, const QString& hel
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpPage(m_helpPage); });
     m_yes->setFocus();
+}
+
+QCheckBox* TAskUserForm::AddChoice(const QString& text, bool checked) {
+    auto* box = new QCheckBox(text, this);
+    box->setChecked(checked);
+    // Under the message row, above the buttons.
+    auto* rows = qobject_cast<QVBoxLayout*>(layout());
+    rows->insertWidget(rows->count() - 1, box);
+    return box;
 }
 
 void TAskUserForm::keyReleaseEvent(QKeyEvent* event) {

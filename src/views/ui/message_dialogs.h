@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -42,6 +43,9 @@ class TAskUserForm : public QDialog {
 public:
     TAskUserForm(const QString& text, int iconKind, const QString& helpPage,
                  QWidget* parent = nullptr);
+
+    /// Adds a tick box under the message, for a choice that goes with the answer.
+    QCheckBox* AddChoice(const QString& text, bool checked);
 
     [[nodiscard]] QPushButton* YesButton() const { return m_yes; }
     [[nodiscard]] QPushButton* NoButton() const { return m_no; }

@@ -207,6 +207,26 @@ TEST_F(MainWindowActionsTest, EveryMenuHeadingAndEntryHasItsOwnMnemonic) {
     EXPECT_EQ(Plain(A("A_Feed_CheckAllFeeds")->toolTip()), "Check all feeds");
 }
 
+// A heading's Alt+letter must not be an action's shortcut too: Qt then calls the key ambiguous
+// and does neither (Alt+N, the next item, was taken by a heading's derived mnemonic).
+TEST_F(MainWindowActionsTest, NoMenuHeadingTakesTheLetterOfAnAltShortcut) {
+    QSet<QChar> headings;
+    for (const QAction* heading : m_window.menuBar()->actions())
+        headings.insert(MnemonicOf(heading->text()));
+    int altShortcuts = 0;
+    for (const QAction* action : m_window.findChildren<QAction*>()) {
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            const QKeyCombination key = shortcut[0];
+            if (shortcut.count() != 1 || key.keyboardModifiers() != Qt::AltModifier)
+                continue;
+            ++altShortcuts;
+            EXPECT_FALSE(headings.contains(QChar(key.key()).toLower()))
+                << action->objectName().toStdString() << " " << shortcut.toString().toStdString();
+        }
+    }
+    EXPECT_GT(altShortcuts, 0);
+}
+
 // Alt+F opens the File menu, as desktop users expect.
 TEST_F(MainWindowActionsTest, AltLetterOpensItsMenu) {
     ShowActive();
