@@ -89,6 +89,7 @@ public:
     void RefreshFeedRow(int feedId) override;
     void FolderStatusChanged(const QString& text) override;
     void FolderItemAdded(int folderId) override;
+    void FolderItemsAdded(int folderId, int count) override;
     void PlayNewItemSound(const QString& soundFile) override;
     void Log(const QString& line) override;
 

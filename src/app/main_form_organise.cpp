@@ -4,10 +4,10 @@
 #include "core/language.h"
 #include "organise/folder_operations.h"
 #include "organise/news_bins.h"
-#include "organise/ui/search_models.h"
-#include "organise/ui/search_page_controller.h"
 #include "organise/ui/folder_edit_form.h"
 #include "organise/ui/news_bin_forms.h"
+#include "organise/ui/search_models.h"
+#include "organise/ui/search_page_controller.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/item_events.h"
@@ -62,8 +62,12 @@ void TMainForm::FillNewsBinList() {
 }
 
 void TMainForm::FolderItemAdded(int folderId) {
+    FolderItemsAdded(folderId, 1);
+}
+
+void TMainForm::FolderItemsAdded(int folderId, int count) {
     if (m_foldersPage)
-        m_foldersPage->FolderItemAdded(folderId);
+        m_foldersPage->FolderItemsAdded(folderId, count);
 }
 
 ContainerPageController* TMainForm::ContainerPageInFront() const {

@@ -191,23 +191,45 @@ bool IsLatin1Name(const QByteArray& name) {
 /// dashes and euro sign that documents labelled Latin-1 actually carry. The five bytes
 /// windows-1252 leaves unassigned keep their C1 meaning.
 QByteArray DecodeWindows1252ForLatin1(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes)
+        AppendUtf8(out, Windows1252Character(static_cast<unsigned char>(c)));
+    return out;
+}
+
+/// The name iconv knows for a charset name, when it knows one.
+std::optional<QByteArray> IconvName(QStringView charsetName) {
+    const std::optional<QByteArray> name = NormalisedName(charsetName);
+    if (!name)
+        return std::nullopt;
+    // Names of windows-1251 that feeds use and iconv does not know.
+    return (*name == "cp-1251" || *name == "x-cp1251") ? QByteArray("cp1251") : *name;
+}
+
+} // namespace
+
+char32_t Windows1252Character(unsigned char byte) {
     static constexpr std::array<char16_t, 32> kHighControls = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte <= 0x9F)
-            AppendUtf8(out, kHighControls[byte - 0x80]);
-        else
-            AppendUtf8(out, byte);
-    }
-    return out;
+    return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char32_t{byte};
 }
 
-} // namespace
+bool IsKnownCharset(QStringView charsetName) {
+    const std::optional<QByteArray> name = IconvName(charsetName);
+    if (!name)
+        return false;
+    if (*name == "utf-7" || *name == "utf7" || IsLatin1Name(*name))
+        return true;
+    iconv_t opened = iconv_open("UTF-8", name->constData());
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the error value iconv_open is defined to return
+    if (opened == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(opened);
+    return true;
+}
 
 QByteArray ConvertToUtf8(QByteArrayView bytes, QStringView charsetName) {
     const std::optional<QByteArray> name = NormalisedName(charsetName);
@@ -217,8 +239,7 @@ QByteArray ConvertToUtf8(QByteArrayView bytes, QStringView charsetName) {
         return DecodeUtf7(bytes);
     if (IsLatin1Name(*name))
         return DecodeWindows1252ForLatin1(bytes);
-    // Names of windows-1251 that feeds use and iconv does not know.
-    const QByteArray iconvName = (*name == "cp-1251" || *name == "x-cp1251") ? "cp1251" : *name;
+    const QByteArray iconvName = *IconvName(charsetName);
     iconv_t opened = iconv_open("UTF-8", iconvName.constData());
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the error value iconv_open is defined to return
     if (opened == reinterpret_cast<iconv_t>(-1))

@@ -20,3 +20,11 @@
 ///
 /// Reentrant; keeps no state (each call opens and closes its own converter).
 [[nodiscard]] QByteArray ConvertToUtf8(QByteArrayView bytes, QStringView charsetName);
+
+/// Whether `ConvertToUtf8` converts from the named charset (rather than leaving the bytes).
+[[nodiscard]] bool IsKnownCharset(QStringView charsetName);
+
+/// The character a byte stands for in windows-1252 as HTML reads it: 0x80–0x9F are the
+/// curly quotes, dashes, euro sign and so on; the five bytes windows-1252 leaves unassigned,
+/// and every other byte, stand for the code point of the same value.
+[[nodiscard]] char32_t Windows1252Character(unsigned char byte);

@@ -18,10 +18,12 @@ QRegularExpression BuildRulePattern(const FolderRule& rule) {
 }
 
 bool RuleMatches(const FolderRule& rule, const RuleTarget& target) {
-    if (rule.keyword.isEmpty())
-        return false;
-    const QRegularExpression pattern = BuildRulePattern(rule);
-    if (!pattern.isValid())
+    return RuleMatches(rule, BuildRulePattern(rule), target);
+}
+
+bool RuleMatches(const FolderRule& rule, const QRegularExpression& pattern,
+                 const RuleTarget& target) {
+    if (rule.keyword.isEmpty() || !pattern.isValid())
         return false;
     const auto search = [&pattern](const QString& text) {
         return pattern.match(text).hasMatch();

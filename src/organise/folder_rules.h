@@ -31,3 +31,6 @@ struct RuleTarget {
 /// Whether any enabled scope of `target` holds a match. An invalid or empty pattern matches
 /// nothing.
 [[nodiscard]] bool RuleMatches(const FolderRule& rule, const RuleTarget& target);
+/// The same with the rule's pattern built already (by BuildRulePattern), for many targets.
+[[nodiscard]] bool RuleMatches(const FolderRule& rule, const QRegularExpression& pattern,
+                               const RuleTarget& target);

@@ -4,6 +4,16 @@
 #include "organise/folder_queue_step.h"
 #include "workers/retrieval_observer.h"
 
+namespace {
+
+// One main-thread step files a batch in one transaction: a commit per item, and a hand-over to
+// the main thread per item, cost far more than the filing itself. The time budget keeps each
+// step short enough that the window stays responsive whatever the rules cost.
+constexpr std::size_t kItemsPerStep = 4096;
+constexpr std::chrono::milliseconds kStepBudget{25};
+
+} // namespace
+
 TParseItemToFolders::TParseItemToFolders(TSQLiteDatabase& db, RetrievalObserver& observer)
     : m_db(db), m_observer(observer) {}
 
@@ -32,9 +42,10 @@ void TParseItemToFolders::run() {
         bool queueEmpty = false;
         while (!queueEmpty && !StopRequested()) {
             try {
-                queueEmpty = CallOnMainThread([this] {
-                                 return ProcessNextQueuedItem(m_db, m_observer);
-                             }) == FolderStepResult::QueueEmpty;
+                queueEmpty =
+                    CallOnMainThread([this] {
+                        return ProcessQueuedItems(m_db, m_observer, kItemsPerStep, kStepBudget);
+                    }).queueEmpty;
             } catch (const std::exception& failure) {
                 // The entry stays queued; try again at the next request rather than spin on it.
                 CallOnMainThread([&] {

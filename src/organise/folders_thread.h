@@ -5,7 +5,7 @@
 class RetrievalObserver;
 class TSQLiteDatabase;
 
-/// Files newly stored items into folders, one queued item per main-thread step, beside the
+/// Files newly stored items into folders, a short batch per main-thread step, beside the
 /// feed workers. Woken by the parse worker after every feed; it also starts with a run of
 /// its own, since the queue lives in the database and may hold items from the last session.
 class TParseItemToFolders : public WorkerThread {

@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/main_thread_call.h"
 #include "core/text_helpers.h"
+#include "retrieval/feed_document.h"
 #include "retrieval/feed_http_cache.h"
 #include "retrieval/feed_secrets.h"
 #include "retrieval/feed_store.h"
@@ -343,7 +344,10 @@ void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
             // Our copy is current: the check is done, with nothing to parse.
             SetLastChecked(db, feedId, NowTimestamp().toStdString());
         } else {
-            db.Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?", {result.body, feedId});
+            // The server's charset is kept beside the document: it outranks the document's
+            // own declaration when the document is decoded.
+            db.Execute("UPDATE feeds SET xml_source=?, charset=? WHERE feed_id=?",
+                       {result.body, CharsetOfContentType(result.contentType), feedId});
             if (sameAddress && !moved)
                 RememberValidators(db, feedId, result.etag, result.lastModified);
         }

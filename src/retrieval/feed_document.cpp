@@ -1,8 +1,11 @@
 #include "retrieval/feed_document.h"
 
 #include "core/charset.h"
+#include "core/charset_guess.h"
 #include "core/date_helpers.h"
 #include "core/utf8.h"
+#include "core/web_address.h"
+#include "retrieval/feed_text.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -12,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -78,6 +82,10 @@ bool IsAsciiCaseInsensitiveEqual(std::string_view a, std::string_view b) {
         };
         return lower(x) == lower(y);
     });
+}
+
+bool IsAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool IsUtf8BeyondAscii(std::string_view text) {
@@ -239,7 +247,11 @@ std::optional<std::pair<char32_t, std::size_t>> ReadReference(std::string_view t
     }
     if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
         return std::nullopt;
-    return std::pair{static_cast<char32_t>(value), end + 1};
+    // As in HTML: documents that write &#146; mean windows-1252's quote, not a C1 control.
+    const char32_t codePoint = value >= 0x80 && value <= 0x9F
+                                   ? Windows1252Character(static_cast<unsigned char>(value))
+                                   : static_cast<char32_t>(value);
+    return std::pair{codePoint, end + 1};
 }
 
 /// Resolves the references of raw character data once, so that "&amp;nbsp;" becomes the
@@ -418,7 +430,7 @@ std::string Trimmed(std::string text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// RSS and RDF
+// What every stored field goes through
 
 void TrimAll(ChannelFields& c) {
     for (std::string* field :
@@ -434,10 +446,95 @@ void TrimAll(ItemFields& i) {
         *field = Trimmed(std::move(*field));
 }
 
-ChannelFields ReadRssChannel(pugi::xml_node channel) {
+void FinishTexts(ChannelFields& c) {
+    for (std::string* field :
+         {&c.title, &c.link, &c.description, &c.docs, &c.language, &c.copyright, &c.managingEditor,
+          &c.webMaster, &c.category, &c.generator})
+        CleanStoredText(*field);
+    CapCharacters(c.title, kMaxTitleCharacters);
+    CapCharacters(c.link, kMaxAddressCharacters);
+    CapCharacters(c.managingEditor, kMaxAuthorCharacters);
+    CapCharacters(c.webMaster, kMaxAuthorCharacters);
+}
+
+void FinishTexts(ItemFields& i) {
+    for (std::string* field : {&i.title, &i.link, &i.description, &i.author, &i.category,
+                               &i.comments, &i.sourceText, &i.sourceUrl})
+        CleanStoredText(*field);
+    CapCharacters(i.title, kMaxTitleCharacters);
+    CapCharacters(i.sourceText, kMaxTitleCharacters);
+    CapCharacters(i.author, kMaxAuthorCharacters);
+    CapCharacters(i.link, kMaxAddressCharacters);
+    CapCharacters(i.comments, kMaxAddressCharacters);
+    CapCharacters(i.sourceUrl, kMaxAddressCharacters);
+}
+
+/// The base address in scope at `node`, its own xml:base included, as XML Base says: each
+/// xml:base from the outermost element of the piece inwards resolves against the one around
+/// it, the outermost against `outer` (the base around the piece).
+std::string BaseAt(pugi::xml_node node, const std::string& outer) {
+    std::vector<const char*> bases;
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
+        if (const pugi::xml_attribute base = n.attribute("xml:base"))
+            bases.push_back(base.value());
+    }
+    std::string base = outer;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+        std::string value;
+        AppendDecoded(value, *it);
+        base = base.empty() ? value : ResolveAddress(base, value);
+    }
+    return base;
+}
+
+/// The address an element holds (as text, or in `attribute`), resolved against the base in
+/// scope there.
+std::string AddressOf(pugi::xml_node element, const std::string& outer,
+                      const char* attribute = nullptr) {
+    std::string address;
+    if (attribute != nullptr)
+        AppendDecoded(address, element.attribute(attribute).value());
+    else
+        address = PlainText(element);
+    return ResolveAddress(BaseAt(element, outer), address);
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// HTML read as text: tags and comments left out, then its references resolved once.
+std::string HtmlAsText(std::string_view html) {
+    std::string withoutTags;
+    withoutTags.reserve(html.size());
+    std::size_t at = 0;
+    while (at < html.size()) {
+        const char c = html[at];
+        const char next = at + 1 < html.size() ? html[at + 1] : '\0';
+        if (c != '<' || !(IsAsciiLetter(next) || next == '/' || next == '!' || next == '?')) {
+            withoutTags += c;
+            ++at;
+            continue;
+        }
+        const bool comment = html.substr(at).starts_with("<!--");
+        const std::size_t end = comment ? html.find("-->", at + 4) : html.find('>', at);
+        if (end == std::string_view::npos)
+            break; // a tag left open takes the rest with it, as in a browser
+        at = end + (comment ? 3 : 1);
+    }
+    std::string out;
+    AppendDecoded(out, withoutTags);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RSS and RDF
+
+ChannelFields ReadRssChannel(pugi::xml_node channel, const std::string& feedAddress) {
     ChannelFields c;
     c.title = PlainText(channel.child("title"));
-    c.link = PlainText(channel.child("link"));
+    if (const pugi::xml_node link = channel.child("link"))
+        c.link = AddressOf(link, feedAddress);
     c.description = HtmlText(channel.child("description"));
     c.docs = PlainText(channel.child("docs"));
     c.language = PlainText(channel.child("language"));
@@ -457,14 +554,64 @@ bool IsWebAddress(std::string_view text) {
     return startsWith("http://") || startsWith("https://");
 }
 
-ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* dateName) {
+std::string AtomText(pugi::xml_node element);
+std::string AtomHtml(pugi::xml_node element);
+
+/// A field read by one of `readers`, the first whose element is present and not blank.
+struct FieldReader {
+    const char* name;
+    std::string (*read)(pugi::xml_node);
+};
+
+std::string FirstFilledField(pugi::xml_node item, std::initializer_list<FieldReader> readers) {
+    for (const FieldReader& reader : readers) {
+        if (const pugi::xml_node element = item.child(reader.name)) {
+            std::string text = reader.read(element);
+            if (!Trimmed(text).empty())
+                return text;
+        }
+    }
+    return {};
+}
+
+/// An Atom person: the name, or the e-mail address when that is all it gives.
+std::string AtomPerson(pugi::xml_node person, const char* nameElement, const char* emailElement) {
+    std::string name = PlainText(person.child(nameElement));
+    if (Trimmed(name).empty())
+        name = PlainText(person.child(emailElement));
+    return name;
+}
+
+std::string AtomAuthorInItem(pugi::xml_node author) {
+    return AtomPerson(author, "atom:name", "atom:email");
+}
+
+std::string FirstDateIn(pugi::xml_node item, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (const pugi::xml_node date = item.child(name)) {
+            std::string timestamp = TimestampOf(PlainText(date));
+            if (!timestamp.empty())
+                return timestamp;
+        }
+    }
+    return {};
+}
+
+/// `base`: the base address around the item.
+ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* dateName,
+                       const std::string& base) {
     ItemFields i;
-    i.title = PlainText(item.child("title"));
     // Where the element read first is absent, real feeds carry the field in a common
     // extension; the element read first always wins when it is there, so nothing stored
     // before reads differently now.
+    if (const pugi::xml_node title = item.child("title"))
+        i.title = PlainText(title);
+    else
+        i.title = FirstFilledField(
+            item,
+            {{"dc:title", &PlainText}, {"atom:title", &AtomText}, {"media:title", &PlainText}});
     if (const pugi::xml_node link = item.child("link")) {
-        i.link = PlainText(link);
+        i.link = AddressOf(link, base);
     } else if (const pugi::xml_node guid = item.child("guid")) {
         const std::string address = Trimmed(PlainText(guid));
         if (IsWebAddress(address) && Trimmed(AttributeText(guid, "isPermaLink")) != "false")
@@ -472,34 +619,42 @@ ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* 
     }
     if (const pugi::xml_node description = item.child("description"))
         i.description = HtmlText(description);
-    else if (const pugi::xml_node encoded = item.child("content:encoded"))
-        i.description = HtmlText(encoded);
-    else if (const pugi::xml_node body = item.child("xhtml:body"))
-        i.description = InnerMarkup(body);
+    else
+        i.description = FirstFilledField(item, {{"content:encoded", &HtmlText},
+                                                {"xhtml:body", &InnerMarkup},
+                                                {"dc:description", &HtmlText},
+                                                {"itunes:summary", &HtmlText},
+                                                {"atom:summary", &AtomHtml},
+                                                {"atom:content", &AtomHtml},
+                                                {"media:description", &HtmlText}});
     if (const pugi::xml_node author = item.child(authorName))
         i.author = PlainText(author);
     else
-        i.author = PlainText(item.child("dc:creator"));
+        i.author = FirstFilledField(item, {{"dc:creator", &PlainText},
+                                           {"itunes:author", &PlainText},
+                                           {"atom:author", &AtomAuthorInItem},
+                                           {"dc:author", &PlainText}});
     i.category = PlainText(item.child("category"));
     i.comments = PlainText(item.child("comments"));
     if (const pugi::xml_node date = item.child(dateName))
         i.timestamp = TimestampOf(PlainText(date));
-    else if (const pugi::xml_node dcDate = item.child("dc:date"))
-        i.timestamp = TimestampOf(PlainText(dcDate));
+    else
+        i.timestamp = FirstDateIn(item, {"dc:date", "dcterms:modified", "dcterms:issued",
+                                         "dcterms:created", "atom:updated", "atom:published"});
     const pugi::xml_node source = item.child("source");
     i.sourceText = PlainText(source);
     i.sourceUrl = AttributeText(source, "url");
     return i;
 }
 
-ItemFields ReadRssFormatItem(pugi::xml_node item) {
-    ItemFields i = ReadRssItem(item, "author", "pubDate");
+ItemFields ReadRssFormatItem(pugi::xml_node item, const std::string& base) {
+    ItemFields i = ReadRssItem(item, "author", "pubDate", base);
     TrimAll(i);
     return i;
 }
 
-ItemFields ReadRdfItem(pugi::xml_node item) {
-    return ReadRssItem(item, "dc:creator", "dc:date");
+ItemFields ReadRdfItem(pugi::xml_node item, const std::string& base) {
+    return ReadRssItem(item, "dc:creator", "dc:date", base);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,53 +698,35 @@ public:
     [[nodiscard]] std::string Name(std::string_view local) const {
         return m_prefix + std::string(local);
     }
+    /// A person construct (author): its name, or its e-mail address when that is all.
+    [[nodiscard]] std::string Person(pugi::xml_node person) const {
+        return AtomPerson(person, Name("name").c_str(), Name("email").c_str());
+    }
 
 private:
     explicit AtomNames(std::string prefix) : m_prefix(std::move(prefix)) {}
     std::string m_prefix;
 };
 
-/// Address of the first link of `parent` with the given relation; a link without "rel" is
-/// an alternate one.
-std::string AtomLink(const AtomNames& names, pugi::xml_node parent, std::string_view relation) {
+/// The address of the first link of `parent` with the given relation, resolved against the
+/// base in scope there; a link without "rel" is an alternate one.
+std::string AtomLink(const AtomNames& names, pugi::xml_node parent, std::string_view relation,
+                     const std::string& base) {
     const std::string linkName = names.Name("link"); // outlives the range, which keeps a pointer
     for (const pugi::xml_node link : parent.children(linkName.c_str())) {
         std::string rel = Trimmed(AttributeText(link, "rel"));
         if (rel.empty())
             rel = "alternate";
         if (rel == relation)
-            return AttributeText(link, "href");
+            return AddressOf(link, base, "href");
     }
     return {};
 }
 
-std::string DecodeBase64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t bits = 0;
-    int bitCount = 0;
-    for (const char c : text) {
-        int value = -1;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+' || c == '-')
-            value = 62;
-        else if (c == '/' || c == '_')
-            value = 63;
-        if (value < 0)
-            continue; // line breaks, blanks and padding
-        bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFFF;
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            out += static_cast<char>((bits >> bitCount) & 0xFF);
-        }
-    }
-    return out;
+std::string LowerAscii(std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return text;
 }
 
 /// Atom 0.3's mode="base64", and Atom 1.0 content of a media type that is neither text nor
@@ -597,9 +734,7 @@ std::string DecodeBase64(std::string_view text) {
 bool IsBase64Content(pugi::xml_node element) {
     if (Trimmed(AttributeText(element, "mode")) == "base64")
         return true;
-    std::string type = Trimmed(AttributeText(element, "type"));
-    std::ranges::transform(type, type.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    const std::string type = LowerAscii(Trimmed(AttributeText(element, "type")));
     if (type == "base64")
         return true;
     const std::string_view media = BeforeFirst(type, ';');
@@ -608,13 +743,30 @@ bool IsBase64Content(pugi::xml_node element) {
     return !media.starts_with("text/") && !media.ends_with("/xml") && !media.ends_with("+xml");
 }
 
+/// The text of base64 content, when it is valid base64 of text; `std::nullopt` when it is not
+/// base64 at all, so it is read as written; empty when it is base64 of something that is not
+/// text (a picture).
+std::optional<std::string> Base64Text(pugi::xml_node element) {
+    std::string decoded;
+    if (!DecodeValidBase64(PlainText(element), decoded))
+        return std::nullopt;
+    if (ValidUtf8Length(decoded) != decoded.size())
+        return std::string();
+    return decoded;
+}
+
+bool IsXhtmlConstruct(std::string_view type) {
+    return type == "xhtml" || type == "application/xhtml+xml";
+}
+
 /// Text of an Atom text construct or content element that may hold HTML. Inline XHTML is
-/// wrapped in one div that is not part of the content; base64 content is decoded, and kept
-/// only when it decodes to text.
+/// wrapped in one div that is not part of the content; base64 content is decoded when it is
+/// valid base64, and kept only when it decodes to text.
 std::string AtomHtml(pugi::xml_node element) {
     if (element && IsBase64Content(element)) {
-        std::string decoded = DecodeBase64(PlainText(element));
-        return ValidUtf8Length(decoded) == decoded.size() ? decoded : std::string();
+        if (std::optional<std::string> text = Base64Text(element))
+            return std::move(*text);
+        return HtmlText(element);
     }
     if (Trimmed(AttributeText(element, "type")) == "xhtml") {
         pugi::xml_node only;
@@ -633,6 +785,26 @@ std::string AtomHtml(pugi::xml_node element) {
     return HtmlText(element);
 }
 
+/// Text of an Atom text construct shown as plain text (titles, rights), by the same rule as
+/// AtomHtml: HTML, Atom 0.3's escaped markup and XHTML are read as their text.
+std::string AtomText(pugi::xml_node element) {
+    if (!element)
+        return {};
+    std::string text = PlainText(element);
+    if (IsBase64Content(element)) {
+        if (std::optional<std::string> decoded = Base64Text(element))
+            text = std::move(*decoded);
+    }
+    const std::string type = LowerAscii(Trimmed(AttributeText(element, "type")));
+    const std::string mode = LowerAscii(Trimmed(AttributeText(element, "mode")));
+    if (IsXhtmlConstruct(type))
+        return text; // the character data of the markup
+    const bool plainType = type.empty() || type == "text" || type == "text/plain";
+    if (type == "html" || type == "text/html" || (mode == "escaped" && !plainType))
+        return HtmlAsText(text);
+    return text;
+}
+
 std::string AtomTimestamp(const AtomNames& names, pugi::xml_node entry) {
     // Publication first, so that an edited entry keeps its date; 0.3 names after 1.0 ones.
     for (const std::string_view local : {"published", "issued", "updated", "modified", "created"}) {
@@ -645,24 +817,26 @@ std::string AtomTimestamp(const AtomNames& names, pugi::xml_node entry) {
     return {};
 }
 
-ChannelFields ReadAtomChannel(pugi::xml_node root, const AtomNames& names) {
+ChannelFields ReadAtomChannel(pugi::xml_node root, const AtomNames& names,
+                              const std::string& feedAddress) {
     ChannelFields c;
-    c.title = PlainText(names.Child(root, "title"));
-    c.link = AtomLink(names, root, "alternate");
+    c.title = AtomText(names.Child(root, "title"));
+    c.link = AtomLink(names, root, "alternate", feedAddress);
     c.description = AtomHtml(names.FirstFilled(root, {"subtitle", "tagline"}, &AtomHtml));
-    c.copyright = PlainText(names.FirstFilled(root, {"rights", "copyright"}, &PlainText));
+    c.copyright = AtomText(names.FirstFilled(root, {"rights", "copyright"}, &AtomText));
     c.generator = PlainText(names.Child(root, "generator"));
     c.language = AttributeText(root, "xml:lang");
     TrimAll(c);
     return c;
 }
 
-/// `feedAuthor`: the feed's own author, which an entry without one has.
+/// `feedAuthor`: the feed's own author, which an entry without one has; `base`: the base
+/// address around the entry.
 ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
-                         const std::string& feedAuthor) {
+                         const std::string& feedAuthor, const std::string& base) {
     ItemFields i;
-    i.title = PlainText(names.Child(entry, "title"));
-    i.link = AtomLink(names, entry, "alternate");
+    i.title = AtomText(names.Child(entry, "title"));
+    i.link = AtomLink(names, entry, "alternate", base);
     if (Trimmed(i.link).empty()) {
         // An entry whose id is a web address is usually found there.
         const std::string id = Trimmed(PlainText(names.Child(entry, "id")));
@@ -670,16 +844,16 @@ ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
             i.link = id;
     }
     i.description = AtomHtml(names.FirstFilled(entry, {"summary", "content"}, &AtomHtml));
-    i.author = PlainText(names.Child(names.Child(entry, "author"), "name"));
+    i.author = names.Person(names.Child(entry, "author"));
     if (Trimmed(i.author).empty())
         i.author = feedAuthor;
     i.category = AttributeText(names.Child(entry, "category"), "term");
     i.timestamp = AtomTimestamp(names, entry);
     const pugi::xml_node source = names.Child(entry, "source");
-    i.sourceText = PlainText(names.Child(source, "title"));
-    i.sourceUrl = AtomLink(names, source, "self");
+    i.sourceText = AtomText(names.Child(source, "title"));
+    i.sourceUrl = AtomLink(names, source, "self", base);
     if (Trimmed(i.sourceUrl).empty())
-        i.sourceUrl = AtomLink(names, source, "alternate");
+        i.sourceUrl = AtomLink(names, source, "alternate", base);
     TrimAll(i);
     return i;
 }
@@ -693,13 +867,77 @@ ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
 // everything but the items) is parsed as a small document of its own. The walk checks that
 // the tags nest and pugixml checks every piece, so a document is usable exactly when it is
 // well-formed, as before.
+//
+// One piece could still hold millions of elements, or nest them millions deep, within the
+// document size cap. Markup beyond what any real item carries is cut from its piece before
+// the piece becomes a tree: an element nested deeper than kMaxPieceDepth, and every element
+// after the first kMaxPieceElements of a piece, are left out with all they contain (the end
+// tags of the elements around them stay, so the piece is still well-formed).
 
 constexpr unsigned kParseOptions =
     pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata;
 
+constexpr std::size_t kMaxPieceDepth = 256;
+constexpr std::size_t kMaxPieceElements = 100000;
+
 bool IsNameEnd(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
 }
+
+/// A byte range of the document.
+struct Range {
+    std::size_t begin;
+    std::size_t end;
+};
+
+/// The cuts of one piece as the walk makes them: where each began and ended, the depth it
+/// began at, and whether the next cut at that depth may join the last one (nothing was kept
+/// between them), so a long run of cut siblings is one cut.
+class PieceCuts {
+public:
+    [[nodiscard]] bool Cutting() const { return m_from != std::string_view::npos; }
+    /// Counts an element that starts at `begin`, `depth` open elements below the piece's
+    /// root; true when it is cut.
+    bool CountElement(std::size_t begin, std::size_t depth, std::size_t openElements) {
+        if (++m_elements <= kMaxPieceElements && depth <= kMaxPieceDepth) {
+            m_mayJoin = false;
+            return false;
+        }
+        m_from = begin;
+        if (m_mayJoin && m_lastDepth == openElements && !m_cuts.empty()) {
+            m_from = m_cuts.back().begin;
+            m_cuts.pop_back();
+        }
+        m_depth = openElements;
+        return true;
+    }
+    /// An end tag (or the end of an empty element) at `end`, with `openElements` still open
+    /// after it; true when it ended the cut being made.
+    bool EndElement(std::size_t end, std::size_t openElements) {
+        if (!Cutting()) {
+            m_mayJoin = false;
+            return false;
+        }
+        if (openElements != m_depth)
+            return false;
+        m_cuts.push_back({m_from, end});
+        m_from = std::string_view::npos;
+        m_mayJoin = true;
+        m_lastDepth = openElements;
+        return true;
+    }
+    [[nodiscard]] const std::vector<Range>& Cuts() const { return m_cuts; }
+    [[nodiscard]] std::size_t CutBegin() const { return m_from; }
+    void Reset() { *this = PieceCuts(); }
+
+private:
+    std::size_t m_elements = 0;
+    std::size_t m_from = std::string_view::npos;
+    std::size_t m_depth = 0;
+    std::size_t m_lastDepth = 0;
+    bool m_mayJoin = false;
+    std::vector<Range> m_cuts;
+};
 
 /// The byte ranges of a document's item elements, by a walk over its tags: comments, CDATA
 /// sections, processing instructions and declarations are skipped; quoted attribute values
@@ -708,21 +946,39 @@ bool IsNameEnd(char c) {
 /// root "feed" or "x:feed", its "entry" (or "x:entry") children.
 class ItemWalk {
 public:
-    struct Range {
-        std::size_t begin;
-        std::size_t end;
-    };
-
-    /// Calls `onItem(range)` for each item in document order. False when the tags do not
-    /// nest, the document ends inside markup, or `onItem` returned false.
-    template <typename OnItem> static bool Run(std::string_view doc, OnItem&& onItem) {
-        std::vector<std::string_view> open;
+    /// Calls `onItem(range, cuts)` for each item in document order, `cuts` being the ranges
+    /// inside it to leave out. When `skeleton` is given, the rest of the document less its
+    /// own cuts is written there. False when the tags do not nest, the document ends inside
+    /// markup, or `onItem` returned false.
+    template <typename OnItem>
+    static bool Run(std::string_view doc, OnItem&& onItem, std::string* skeleton = nullptr) {
+        if (doc.size() >= std::numeric_limits<std::uint32_t>::max())
+            return false;
+        // Where each open element's name begins: four bytes an element, however deep.
+        std::vector<std::uint32_t> open;
         std::string_view root;
         std::string entryName;
         int channels = 0;
         bool inFirstChannel = false;
         std::size_t itemDepth = 0; // open.size() inside the item being walked; 0: none
         std::size_t itemBegin = 0;
+        PieceCuts itemCuts;
+        PieceCuts skeletonCuts;
+        std::size_t skeletonEnd = 0; // the skeleton holds the document up to here
+        const auto addSkeleton = [&](std::size_t upTo) {
+            if (skeleton != nullptr && upTo > skeletonEnd)
+                skeleton->append(doc.substr(skeletonEnd, upTo - skeletonEnd));
+            skeletonEnd = std::max(skeletonEnd, upTo);
+        };
+        const auto cuts = [&]() -> PieceCuts& {
+            return itemDepth != 0 ? itemCuts : skeletonCuts;
+        };
+        // An element ended at `end` with `open` as it is now.
+        const auto endElement = [&](std::size_t end) {
+            const bool inSkeleton = itemDepth == 0;
+            if (cuts().EndElement(end, open.size()) && inSkeleton)
+                skeletonEnd = end;
+        };
         std::size_t pos = 0;
         for (;;) {
             const std::size_t lt = doc.find('<', pos);
@@ -740,15 +996,19 @@ public:
             } else if (rest.starts_with("</")) {
                 const std::string_view name = NameAt(doc, lt + 2);
                 const std::size_t gt = doc.find('>', lt + 2);
-                if (gt == std::string_view::npos || open.empty() || open.back() != name)
+                if (gt == std::string_view::npos || open.empty() ||
+                    NameAt(doc, open.back()) != name)
                     return false;
                 open.pop_back();
                 if (open.size() == 1 && name == "channel")
                     inFirstChannel = false;
                 if (itemDepth != 0 && open.size() + 1 == itemDepth) {
                     itemDepth = 0;
-                    if (!onItem(Range{itemBegin, gt + 1}))
+                    if (!onItem(Range{itemBegin, gt + 1}, itemCuts.Cuts()))
                         return false;
+                    skeletonEnd = gt + 1;
+                } else {
+                    endElement(gt + 1);
                 }
                 pos = gt + 1;
             } else {
@@ -775,7 +1035,7 @@ public:
                         entryName = std::string(name.substr(0, name.size() - 4)) + "entry";
                 }
                 bool item = false;
-                if (itemDepth == 0) {
+                if (itemDepth == 0 && !skeletonCuts.Cutting()) {
                     if (root == "rss")
                         item = depth == 2 && inFirstChannel && name == "item";
                     else if (root == "rdf:RDF")
@@ -783,23 +1043,41 @@ public:
                     else if (!entryName.empty())
                         item = depth == 1 && name == entryName;
                 }
-                if (depth == 1 && root == "rss" && name == "channel")
+                if (depth == 1 && root == "rss" && name == "channel" && !skeletonCuts.Cutting())
                     inFirstChannel = ++channels == 1 && !empty;
-                if (item && empty) {
-                    if (!onItem(Range{lt, i + 1}))
-                        return false;
-                } else if (item) {
-                    itemDepth = depth + 1;
-                    itemBegin = lt;
+                if (item) {
+                    addSkeleton(lt);
+                    itemCuts.Reset();
+                    if (empty) {
+                        if (!onItem(Range{lt, i + 1}, itemCuts.Cuts()))
+                            return false;
+                        skeletonEnd = i + 1;
+                    } else {
+                        itemDepth = depth + 1;
+                        itemBegin = lt;
+                    }
+                } else if (!cuts().Cutting()) {
+                    const std::size_t below = itemDepth != 0 ? depth - itemDepth : depth;
+                    const bool inSkeleton = itemDepth == 0;
+                    if (cuts().CountElement(lt, below, depth) && inSkeleton) {
+                        // The skeleton up to the cut; a cut that joins the last one adds
+                        // nothing, as skeletonEnd is already past its beginning.
+                        addSkeleton(skeletonCuts.CutBegin());
+                    }
                 }
                 if (!empty)
-                    open.push_back(name);
+                    open.push_back(static_cast<std::uint32_t>(lt + 1));
+                else if (!item)
+                    endElement(i + 1);
                 pos = i + 1;
             }
             if (pos == std::string_view::npos)
                 return false;
         }
-        return open.empty();
+        if (!open.empty())
+            return false;
+        addSkeleton(doc.size());
+        return true;
     }
 
 private:
@@ -842,13 +1120,32 @@ bool ParsesAlone(pugi::xml_document& xml, std::string_view text) {
         xml.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8));
 }
 
+/// Parses the item at `range` of `doc` less its `cuts`; a piece without cuts is not copied.
+bool ParseItem(pugi::xml_document& xml, std::string_view doc, const Range& range,
+               const std::vector<Range>& cuts, std::string& buffer) {
+    if (cuts.empty())
+        return ParsesAlone(xml, doc.substr(range.begin, range.end - range.begin));
+    buffer.clear();
+    std::size_t from = range.begin;
+    for (const Range& cut : cuts) {
+        buffer.append(doc.substr(from, cut.begin - from));
+        from = cut.end;
+    }
+    buffer.append(doc.substr(from, range.end - from));
+    return ParsesAlone(xml, buffer);
+}
+
 } // namespace
 
-std::string DetectDocumentCharset(std::string_view document) {
+std::string DetectDocumentCharset(std::string_view document, std::string_view httpCharset) {
     if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(document))
         return mark->charset;
     if (const char* wide = UnmarkedWideCharset(document))
         return wide;
+    const QString fromHttp =
+        QString::fromLatin1(httpCharset.data(), static_cast<qsizetype>(httpCharset.size()));
+    if (!httpCharset.empty() && IsKnownCharset(fromHttp))
+        return std::string(httpCharset);
     // Only the declaration is read: an item quoting another document's declaration must not
     // decide how this one is decoded.
     const std::size_t declarationEnd = document.find('>');
@@ -858,10 +1155,16 @@ std::string DetectDocumentCharset(std::string_view document) {
                           declaration.substr(2, 3) == "xml" &&
                           declaration.find("encoding=", 5) != std::string_view::npos;
     if (!declared) {
-        // Feeds that declare nothing were mostly written in ISO-8859-1. But text that is
-        // well-formed UTF-8 beyond ASCII is practically never Latin-1, and reading it as such
-        // would garble every accented letter.
-        return IsUtf8BeyondAscii(document) ? "utf-8" : "iso-8859-1";
+        // Text that is well-formed UTF-8 beyond ASCII is practically never anything else.
+        // Other text is left to the detector; when it is not sure, windows-1252 (read
+        // through the ISO-8859-1 name, which is decoded as windows-1252) is the likeliest.
+        if (IsUtf8BeyondAscii(document))
+            return "utf-8";
+        if (IsAscii(document))
+            return "iso-8859-1";
+        std::string guess = GuessCharset(document);
+        return !guess.empty() && IsKnownCharset(QString::fromStdString(guess)) ? guess
+                                                                               : "iso-8859-1";
     }
     std::string_view name = declaration;
     name = BeforeFirst(AfterLast(name, "encoding=\""), '"');
@@ -870,10 +1173,6 @@ std::string DetectDocumentCharset(std::string_view document) {
 }
 
 namespace {
-
-bool IsAscii(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 /// Charsets in which ASCII bytes stand for themselves: a document of ASCII bytes needs no
 /// conversion in any of them.
@@ -888,8 +1187,8 @@ bool KeepsAscii(std::string_view charset) {
 
 } // namespace
 
-void DecodeFeedDocumentInPlace(std::string& document) {
-    const std::string charset = DetectDocumentCharset(document);
+void DecodeFeedDocumentInPlace(std::string& document, std::string_view httpCharset) {
+    const std::string charset = DetectDocumentCharset(document, httpCharset);
     std::string_view bytes = document;
     if (const std::optional<ByteOrderMark> mark = FindByteOrderMark(bytes))
         bytes.remove_prefix(mark->bytes.size());
@@ -905,30 +1204,30 @@ void DecodeFeedDocumentInPlace(std::string& document) {
     document = RepairUtf8(std::move(document));
 }
 
-std::string DecodeFeedDocument(std::string_view document) {
+std::string DecodeFeedDocument(std::string_view document, std::string_view httpCharset) {
     std::string text(document);
-    DecodeFeedDocumentInPlace(text);
+    DecodeFeedDocumentInPlace(text, httpCharset);
     return text;
 }
 
 FeedFormat ReadFeedDocument(
     std::string_view utf8Document, std::size_t batchSize,
     const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
-    const std::function<bool(std::vector<ItemFields>&)>& onItems) {
+    const std::function<bool(std::vector<ItemFields>&)>& onItems, const std::string& feedAddress) {
     // First walk: every item must parse on its own, and the rest is gathered as the skeleton.
     std::string skeleton;
-    std::size_t skeletonEnd = 0;
     std::size_t itemCount = 0;
     pugi::xml_document piece;
-    const bool wellFormed = ItemWalk::Run(utf8Document, [&](const ItemWalk::Range& range) {
-        skeleton.append(utf8Document.substr(skeletonEnd, range.begin - skeletonEnd));
-        skeletonEnd = range.end;
-        ++itemCount;
-        return ParsesAlone(piece, utf8Document.substr(range.begin, range.end - range.begin));
-    });
+    std::string pieceBuffer;
+    const bool wellFormed = ItemWalk::Run(
+        utf8Document,
+        [&](const Range& range, const std::vector<Range>& cuts) {
+            ++itemCount;
+            return ParseItem(piece, utf8Document, range, cuts, pieceBuffer);
+        },
+        &skeleton);
     if (!wellFormed)
         return FeedFormat::NotUsable;
-    skeleton.append(utf8Document.substr(skeletonEnd));
 
     // The declared encoding is not acted on: the text is UTF-8 by now whatever it says.
     pugi::xml_document xml;
@@ -940,22 +1239,28 @@ FeedFormat ReadFeedDocument(
     ChannelFields channel;
     std::optional<AtomNames> atomNames;
     std::string feedAuthor;
+    std::string itemBase; // the base address around every item
     if (rootName == "rss" || rootName == "rdf:RDF") {
         const pugi::xml_node channelNode = root.child("channel");
         if (!channelNode)
             return FeedFormat::NotUsable;
         format = rootName == "rss" ? FeedFormat::Rss : FeedFormat::Rdf;
-        channel = ReadRssChannel(channelNode);
+        channel = ReadRssChannel(channelNode, feedAddress);
         if (format == FeedFormat::Rss)
             TrimAll(channel);
+        itemBase = BaseAt(format == FeedFormat::Rss ? channelNode : root, feedAddress);
     } else if ((atomNames = AtomNames::ForRoot(root))) {
         format = FeedFormat::Atom;
-        channel = ReadAtomChannel(root, *atomNames);
+        channel = ReadAtomChannel(root, *atomNames, feedAddress);
         // An entry without its own author has the feed's.
-        feedAuthor = PlainText(atomNames->Child(atomNames->Child(root, "author"), "name"));
+        feedAuthor = atomNames->Person(atomNames->Child(root, "author"));
+        itemBase = BaseAt(root, feedAddress);
     } else {
         return FeedFormat::NotUsable;
     }
+    FinishTexts(channel);
+    skeleton = std::string();
+    xml.reset();
     onChannel(format, channel, itemCount);
 
     // Second walk: the items, a batch at a time.
@@ -963,16 +1268,17 @@ FeedFormat ReadFeedDocument(
     std::vector<ItemFields> batch;
     batch.reserve(std::min(batchLimit, itemCount));
     bool stopped = false;
-    ItemWalk::Run(utf8Document, [&](const ItemWalk::Range& range) {
-        if (!ParsesAlone(piece, utf8Document.substr(range.begin, range.end - range.begin)))
+    ItemWalk::Run(utf8Document, [&](const Range& range, const std::vector<Range>& cuts) {
+        if (!ParseItem(piece, utf8Document, range, cuts, pieceBuffer))
             return false; // the first walk parsed it already
         const pugi::xml_node element = piece.document_element();
         if (format == FeedFormat::Rss)
-            batch.push_back(ReadRssFormatItem(element));
+            batch.push_back(ReadRssFormatItem(element, itemBase));
         else if (format == FeedFormat::Rdf)
-            batch.push_back(ReadRdfItem(element));
+            batch.push_back(ReadRdfItem(element, itemBase));
         else
-            batch.push_back(ReadAtomEntry(element, *atomNames, feedAuthor));
+            batch.push_back(ReadAtomEntry(element, *atomNames, feedAuthor, itemBase));
+        FinishTexts(batch.back());
         if (batch.size() < batchLimit)
             return true;
         stopped = !onItems(batch);
@@ -982,6 +1288,31 @@ FeedFormat ReadFeedDocument(
     if (!stopped && !batch.empty())
         onItems(batch);
     return format;
+}
+
+std::pair<FeedFormat, ChannelFields> ReadFeedChannel(std::string_view utf8Document) {
+    ChannelFields channel;
+    const FeedFormat format = ReadFeedDocument(
+        utf8Document, 1,
+        [&](FeedFormat, const ChannelFields& read, std::size_t) { channel = read; },
+        [](std::vector<ItemFields>&) { return false; });
+    return {format, std::move(channel)};
+}
+
+std::string CharsetOfContentType(std::string_view contentType) {
+    const std::string lower = LowerAscii(std::string(contentType));
+    for (std::size_t at = lower.find(';'); at != std::string::npos; at = lower.find(';', at + 1)) {
+        const std::size_t end = lower.find(';', at + 1);
+        const std::string parameter =
+            Trimmed(lower.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+        if (!parameter.starts_with("charset="))
+            continue;
+        std::string value = Trimmed(parameter.substr(8));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.find(value.front(), 1) - 1);
+        return value;
+    }
+    return {};
 }
 
 bool LoadXmlDocument(pugi::xml_document& xml, std::string_view utf8Document, std::string* error) {

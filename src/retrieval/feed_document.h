@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pugi {
@@ -37,35 +38,53 @@ struct ParsedFeed {
     std::vector<ItemFields> items; ///< in document order
 };
 
-/// The charset name a document declares. When the text starts with "<", any byte and "xml"
-/// and its first tag contains "encoding=", the name is what stands after the last
-/// `encoding="` of that tag up to the next `"`, then after the last `encoding='` up to the next
-/// `'` (so a double-quoted version followed by a single-quoted encoding gives "<?xml version=",
-/// a name that selects no conversion). Otherwise "iso-8859-1", or "utf-8" when the whole
-/// document is well-formed UTF-8 with at least one non-ASCII character. A byte-order mark
-/// overrides the declaration: "utf-8", "utf-32le", "utf-32be", "utf-16le" or "utf-16be"; so
-/// do the first four bytes of a UTF-16 or UTF-32 document without one (a "<" with its zero
-/// bytes), as XML's own detection reads them.
-[[nodiscard]] std::string DetectDocumentCharset(std::string_view document);
+/// The charset a document is decoded from, in this order: a byte-order mark ("utf-8",
+/// "utf-32le", "utf-32be", "utf-16le" or "utf-16be"), or the first four bytes of a UTF-16 or
+/// UTF-32 document without one (a "<" with its zero bytes, as XML's own detection reads them);
+/// then `httpCharset` (the server's word, from `CharsetOfContentType`) when the converter knows
+/// it; then the declaration: when the text starts with "<", any byte and "xml" and its first
+/// tag contains "encoding=", the name is what stands after the last `encoding="` of that tag up
+/// to the next `"`, then after the last `encoding='` up to the next `'` (so a double-quoted
+/// version followed by a single-quoted encoding gives "<?xml version=", a name that selects no
+/// conversion). A document that declares nothing is "utf-8" when it is well-formed UTF-8 with
+/// at least one non-ASCII character, else what `GuessCharset` confidently makes of it, else
+/// "iso-8859-1" (decoded as windows-1252).
+[[nodiscard]] std::string DetectDocumentCharset(std::string_view document,
+                                                std::string_view httpCharset = {});
+
+/// The `charset` parameter of an HTTP Content-Type value ("text/xml; charset=KOI8-R"),
+/// unquoted; empty when there is none.
+[[nodiscard]] std::string CharsetOfContentType(std::string_view contentType);
 
 /// The document as UTF-8: converted from the charset DetectDocumentCharset names (by
 /// ConvertToUtf8), without a byte-order mark. A name the converter does not know, and utf-8,
 /// leave the bytes as they are, except that byte sequences that are not UTF-8 become U+FFFD:
 /// the result is always valid UTF-8, so stored texts always decode.
-[[nodiscard]] std::string DecodeFeedDocument(std::string_view document);
+[[nodiscard]] std::string DecodeFeedDocument(std::string_view document,
+                                             std::string_view httpCharset = {});
 /// The same, replacing `document`; a document that needs no conversion is not copied.
-void DecodeFeedDocumentInPlace(std::string& document);
+void DecodeFeedDocumentInPlace(std::string& document, std::string_view httpCharset = {});
 
 /// Reads a document as `ParseFeedDocument` does, without ever holding all of it: memory is
 /// bounded by one batch and the document's text, whatever the number of items. `onChannel`
 /// gets the format, the channel and the number of items before any item; `onItems` then gets
 /// the items in document order, at most `batchSize` at a time, and returns false to stop.
 /// Returns the format; for NotUsable neither callback is called. Exceptions of the callbacks
-/// leave through this call.
+/// leave through this call. Relative item and channel links are resolved against the
+/// `xml:base` in scope, else against `feedAddress` (the address the document came from).
+///
+/// Memory stays bounded by one piece (an item, or the rest of the document) as a tree: markup
+/// nested deeper or holding more elements than any real item is cut from its piece, so it
+/// never becomes a tree.
 FeedFormat ReadFeedDocument(
     std::string_view utf8Document, std::size_t batchSize,
     const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
-    const std::function<bool(std::vector<ItemFields>&)>& onItems);
+    const std::function<bool(std::vector<ItemFields>&)>& onItems,
+    const std::string& feedAddress = {});
+
+/// The format and channel of a document, read as `ReadFeedDocument` reads them, without
+/// keeping any item: enough to tell whether an answer is a feed, and its title.
+[[nodiscard]] std::pair<FeedFormat, ChannelFields> ReadFeedChannel(std::string_view utf8Document);
 
 /// Reads an RSS ("rss"), RDF ("rdf:RDF") or Atom 1.0 / 0.3 ("feed") document that is already
 /// UTF-8. Element names match exactly as written, prefix included. No DTD is processed and no

@@ -412,6 +412,10 @@ FetchResult ParallelFetch::Impl::Conclude(Transfer& transfer, std::optional<CURL
             curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
             result.effectiveUrl = url;
         }
+        if (char* type = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+            result.contentType = type;
+        }
     }
     if (transfer.attached) {
         curl_multi_remove_handle(multi.get(), easy);

@@ -48,6 +48,8 @@ struct FetchResult {
     long httpStatus = 0;
     /// Address of the last request, after redirects.
     std::string effectiveUrl;
+    /// The last answer's Content-Type, as the server wrote it; empty when it sent none.
+    std::string contentType;
     /// ok with a 304 answer to a request that carried validators: the copy we hold is current.
     bool notModified = false;
     /// Validators of the final answer, for the next request of the same address.

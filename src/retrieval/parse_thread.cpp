@@ -25,6 +25,8 @@ struct StoredDocument {
     QString title;
     std::string source;
     bool downloadPage = false;
+    std::string address; // where the document came from: the base of relative links
+    std::string charset; // the server's word on the document's charset, when it gave one
 };
 
 } // namespace
@@ -67,10 +69,11 @@ void TParseXMLThread::HandleHead(int feedId) {
         // Read in place: a large document is copied once, not through a result table.
         std::optional<StoredDocument> found;
         m_context.db.ForEachRow(
-            "SELECT title, xml_source, download_page FROM feeds WHERE feed_id=?", {feedId},
-            [&](const TSQLiteRow& row) {
+            "SELECT title, xml_source, download_page, xml_url, charset FROM feeds WHERE feed_id=?",
+            {feedId}, [&](const TSQLiteRow& row) {
                 found = StoredDocument{DecodeUtf8(std::string(row.TextView(0))),
-                                       std::string(row.TextView(1)), row.IntegerField(2) == 1};
+                                       std::string(row.TextView(1)), row.IntegerField(2) == 1,
+                                       std::string(row.TextView(3)), std::string(row.TextView(4))};
             });
         if (!found) {
             m_context.parseQueue.RemoveHeadIf(feedId);
@@ -85,7 +88,7 @@ void TParseXMLThread::HandleHead(int feedId) {
     if (!stored)
         return;
 
-    DecodeFeedDocumentInPlace(stored->source);
+    DecodeFeedDocumentInPlace(stored->source, stored->charset);
     int newItems = 0;
     // Set when the database refused what the document brought: the feed then counts as not
     // checked, so the next pass tries again; the batches stored before stay and are not
@@ -109,7 +112,8 @@ void TParseXMLThread::HandleHead(int feedId) {
                 newItems += CallOnMainThread(
                     [&] { return InsertNewItems(m_context.db, insert, *compared, batch); });
                 return true;
-            });
+            },
+            stored->address);
     } catch (const std::exception& error) {
         failure = QString::fromStdString(StoreFailureReason(error));
     }

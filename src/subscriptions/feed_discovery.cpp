@@ -70,8 +70,11 @@ bool HasToken(const QString& list, QStringView token) {
     });
 }
 
-bool IsFeedDocument(const std::string& body) {
-    return ParseFeedDocument(DecodeFeedDocument(body)).format != FeedFormat::NotUsable;
+bool IsFeedDocument(const FetchResult& answer) {
+    // Only the answer's kind matters here: no item is kept, however many it has.
+    return ReadFeedChannel(
+               DecodeFeedDocument(answer.body, CharsetOfContentType(answer.contentType)))
+               .first != FeedFormat::NotUsable;
 }
 
 } // namespace
@@ -144,7 +147,7 @@ Discovery DiscoverFeed(const std::string& typed, const DocumentFetcher& fetch) {
         }
         discovery.error.clear();
         discovery.address = address;
-        if (IsFeedDocument(result.body)) {
+        if (IsFeedDocument(result)) {
             discovery.kind = Discovery::Kind::Feed;
             return discovery;
         }

@@ -39,6 +39,7 @@ std::optional<QString> RenderCopyPage(TSQLiteDatabase& db, const char* sql, int 
     item.comments = row.TextField(6);
     item.sourceText = row.TextField(7);
     item.sourceUrl = row.TextField(8);
+    item.baseAddress = row.TextField(10);
     return BuildItemPage(item, std::nullopt, now);
 }
 
@@ -182,7 +183,8 @@ std::optional<QString> RenderFolderItemPage(TSQLiteDatabase& db, int folderItemI
                                             const QDateTime& now) {
     return RenderCopyPage(db,
                           "SELECT timestamp, title, link, description, author, category, "
-                          "comments, source_text, source_url, page_contents FROM foldersitems "
+                          "comments, source_text, source_url, page_contents, feed_xml_url FROM "
+                          "foldersitems "
                           "WHERE folderitem_id=?",
                           folderItemId, now);
 }
@@ -191,7 +193,8 @@ std::optional<QString> RenderNewsBinItemPage(TSQLiteDatabase& db, int binItemId,
                                              const QDateTime& now) {
     return RenderCopyPage(db,
                           "SELECT timestamp, title, link, description, author, category, "
-                          "comments, source_text, source_url, page_contents FROM newsbinsitems "
+                          "comments, source_text, source_url, page_contents, feed_xml_url FROM "
+                          "newsbinsitems "
                           "WHERE newsbinitem_id=?",
                           binItemId, now);
 }

@@ -47,13 +47,14 @@ void Substitute(QString& text, QLatin1StringView placeholder, const QString& val
 /// no placeholder, so the first "<body>" and the closing tags at the end are the template's
 /// own, whatever the values brought in; everything between them is judged as one piece, the
 /// way the browser will read it, so no combination of values can escape the sanitizer.
-QString SanitizedPage(const QString& page) {
+QString SanitizedPage(const QString& page, const std::string& baseAddress) {
     const QLatin1StringView open("<body>");
     const QLatin1StringView close("</body></html>");
     const qsizetype bodyStart = page.indexOf(open) + open.size();
     const qsizetype bodyEnd = page.size() - close.size();
     Q_ASSERT(bodyStart >= open.size() && page.endsWith(close) && bodyStart <= bodyEnd);
-    QString body = SanitizeHtml(QStringView(page).sliced(bodyStart, bodyEnd - bodyStart));
+    QString body = SanitizeHtml(QStringView(page).sliced(bodyStart, bodyEnd - bodyStart),
+                                DecodeUtf8(baseAddress));
     // Written out again, markup can grow a little (quoted attributes, escaped text); the cap
     // still holds, cut before a tag so that no tag is left half written.
     const qsizetype room = kMaxPageCharacters - bodyStart - close.size();
@@ -118,7 +119,7 @@ QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId, con
 
     if (itemId)
         Substitute(page, QLatin1StringView("%%%ITEM_ID%%%"), Decimal(*itemId));
-    return SanitizedPage(page);
+    return SanitizedPage(page, item.baseAddress);
 }
 
 std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDateTime& now,
@@ -139,6 +140,11 @@ std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDa
     item.comments = row.TextField(7);
     item.sourceText = row.TextField(8);
     item.sourceUrl = row.TextField(9);
+    const TSQLiteTable feed = db.Query(
+        "SELECT xml_url FROM feeds WHERE feed_id=(SELECT feed_id FROM items WHERE item_id=?)",
+        {itemId});
+    if (!feed.AtEnd())
+        item.baseAddress = feed.TextField(0);
     return BuildItemPage(item, row.IntegerField(0), now, locale);
 }
 
@@ -199,7 +205,8 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
             progress(done, total);
     }
     Substitute(page, QLatin1StringView("%%%ITEMS%%%"), itemText);
-    return SanitizedPage(page);
+    const TSQLiteTable address = db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
+    return SanitizedPage(page, address.AtEnd() ? std::string() : address.TextField(0));
 }
 
 NavigationDecision DecideNavigation(const QUrl& url, std::span<const int> pageItemIds) {

@@ -64,6 +64,8 @@ struct ItemPageSource {
     std::string comments;
     std::string sourceText;
     std::string sourceUrl;
+    /// The address of the item's feed: relative addresses in the page resolve against it.
+    std::string baseAddress;
 };
 
 /// Fills the item page template from `item`. With `itemId` the "[add to link list]" link names

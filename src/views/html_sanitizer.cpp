@@ -1,5 +1,7 @@
 #include "views/html_sanitizer.h"
 
+#include "core/web_address.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <gumbo.h>
@@ -282,8 +284,10 @@ void AppendEscapedAttribute(std::string& out, std::string_view text) {
     }
 }
 
-/// Writes the start tag of a kept element with its allowed attributes.
-void AppendStartTag(std::string& out, const std::string& name, const GumboElement& element) {
+/// Writes the start tag of a kept element with its allowed attributes; relative addresses
+/// are resolved against `base` when there is one.
+void AppendStartTag(std::string& out, const std::string& name, const GumboElement& element,
+                    std::string_view base) {
     out += '<';
     out += name;
     for (unsigned int i = 0; i < element.attributes.length; ++i) {
@@ -294,6 +298,8 @@ void AppendStartTag(std::string& out, const std::string& name, const GumboElemen
         if (attributeName.starts_with("on") || !IsAllowedAttribute(name, attributeName))
             continue;
         std::string value = attribute->value;
+        if (IsAddressAttribute(attributeName) && !base.empty())
+            value = ResolveAddress(base, value);
         if (IsAddressAttribute(attributeName) && !IsAllowedAddress(name, attributeName, value))
             continue;
         if (attributeName == "srcset" && !IsAllowedSrcset(value))
@@ -326,7 +332,7 @@ std::string ChildText(const GumboElement& element) {
 
 /// Writes the kept part of `root`'s children. The tree is walked with a stack of its own:
 /// feed text may nest elements far deeper than a call stack could follow.
-void Serialize(const GumboNode& root, std::string& out) {
+void Serialize(const GumboNode& root, std::string& out, std::string_view base) {
     struct Frame {
         const GumboNode* node;
         unsigned int next = 0;
@@ -362,13 +368,13 @@ void Serialize(const GumboNode& root, std::string& out) {
             if (name == "style") {
                 const std::string css = ChildText(child->v.element);
                 if (IsHarmlessStyleElement(css)) {
-                    AppendStartTag(out, name, child->v.element);
+                    AppendStartTag(out, name, child->v.element, base);
                     out += css;
                     out += "</style>";
                 }
                 break;
             }
-            AppendStartTag(out, name, child->v.element);
+            AppendStartTag(out, name, child->v.element, base);
             if (Contains(kVoidElements, name))
                 break;
             // The parser drops one line break right after these start tags; keep the text's
@@ -462,7 +468,7 @@ struct GumboOutputDeleter {
 
 } // namespace
 
-QString SanitizeHtml(QStringView html) {
+QString SanitizeHtml(QStringView html, QStringView baseAddress) {
     if (html.isEmpty())
         return {};
     const QByteArray utf8 = html.toUtf8();
@@ -482,7 +488,7 @@ QString SanitizeHtml(QStringView html) {
         return {};
     std::string out;
     out.reserve(static_cast<std::size_t>(utf8.size()) + utf8.size() / 8);
-    Serialize(*parsed->root, out);
+    Serialize(*parsed->root, out, baseAddress.toUtf8().toStdString());
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 

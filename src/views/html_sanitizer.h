@@ -23,8 +23,10 @@
 ///   position content (`position: fixed`, `absolute`, `sticky`) or bind behaviour.
 ///   A style that hides its text behind CSS escapes or comments is dropped whole.
 ///
-/// Comments and document-type declarations are dropped. Reentrant; runs without a screen.
-[[nodiscard]] QString SanitizeHtml(QStringView html);
+/// Comments and document-type declarations are dropped. With `baseAddress` (the address of
+/// the feed the markup came from), relative addresses of kept attributes are resolved against
+/// it, so they lead where the feed meant. Reentrant; runs without a screen.
+[[nodiscard]] QString SanitizeHtml(QStringView html, QStringView baseAddress = {});
 
 /// The policy every generated page carries as a second layer behind `SanitizeHtml`: no
 /// scripts, frames, objects, fonts, remote style sheets, form targets or base address;

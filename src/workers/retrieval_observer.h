@@ -27,6 +27,11 @@ public:
     virtual void FolderStatusChanged(const QString& /*text*/) {}
     /// A copy of an item was filed into the folder.
     virtual void FolderItemAdded(int /*folderId*/) {}
+    /// `count` copies were filed into the folder at once; by default one FolderItemAdded each.
+    virtual void FolderItemsAdded(int folderId, int count) {
+        for (int i = 0; i < count; ++i)
+            FolderItemAdded(folderId);
+    }
     /// Checks in a row met the same permanent redirect, so the feed's address became its
     /// target.
     virtual void FeedAddressChanged(int /*feedId*/, const QString& /*from*/,

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -119,6 +122,100 @@ TEST_F(FolderQueueStepTest, DeadEntriesAreDiscarded) {
     EXPECT_EQ(ProcessNextQueuedItem(*m_db, m_observer), FolderStepResult::QueueEmpty);
     EXPECT_EQ(m_observer.log.size(), 2);
     EXPECT_EQ(Count("SELECT item_id FROM foldersitems"), good);
+}
+
+// Filing in batches gives the same copies, in the same order, with the same totals and log,
+// as filing one item per step; with no rule at all it only empties the queue.
+TEST_F(FolderQueueStepTest, BatchesFileWhatSingleStepsFile) {
+    const auto fill = [](TSQLiteDatabase& db) {
+        const auto folder = [&db](const char* title) {
+            db.Execute("INSERT INTO folders (title, items_total) VALUES (?, 0)", {title});
+            return static_cast<int>(db.LastInsertId());
+        };
+        const auto rule = [&db](int folderId, const char* keyword, int title, int author,
+                                int description, int regexp) {
+            db.Execute("INSERT INTO foldersrules (folder_id, keyword, scope_title, scope_author, "
+                       "scope_description, regexp, regexp_case_sensitive, regexp_greedy) VALUES "
+                       "(?, ?, ?, ?, ?, ?, 1, 0)",
+                       {folderId, keyword, title, author, description, regexp});
+        };
+        const int news = folder("News");
+        const int sport = folder("Sport");
+        const int everything = folder("Everything");
+        rule(sport, "goal", 1, 0, 1, 0);
+        rule(news, "^Breaking", 1, 0, 0, 1);
+        rule(everything, " ", 1, 1, 1, 0);
+        rule(sport, "match", 0, 0, 1, 0);
+        const char* titles[] = {"Breaking: goal!", "Quiet day", "Late goal", "Breaking news"};
+        for (int i = 0; i < 60; ++i) {
+            const int feedId = i % 13 == 5 ? 999 : 1 + i % 2; // feed 999 does not exist
+            db.Execute("INSERT INTO items (feed_id, timestamp, title, description, author, "
+                       "item_color, read) VALUES (?, '2026-12-12 10:00:00', ?, ?, 'me', 0, 0)",
+                       {feedId, titles[i % 4], i % 3 == 0 ? "a match report" : "body"});
+            const long long itemId = db.LastInsertId();
+            db.Execute("INSERT INTO foldersaddqueue (item_id) VALUES (?)", {itemId});
+            if (i % 11 == 0) // queued twice
+                db.Execute("INSERT INTO foldersaddqueue (item_id) VALUES (?)", {itemId});
+            if (i % 17 == 0) // gone before it was filed
+                db.Execute("DELETE FROM items WHERE item_id=?", {itemId});
+        }
+        // Queued in a different order than stored: filing goes by item id.
+        db.Execute("INSERT INTO foldersaddqueue (item_id) VALUES (3)");
+    };
+    const auto contents = [](TSQLiteDatabase& db) {
+        std::vector<std::string> rows;
+        db.ForEachRow("SELECT * FROM foldersitems ORDER BY folderitem_id", {},
+                      [&](const TSQLiteRow& row) {
+                          std::string text;
+                          for (int column = 0; column < row.ColumnCount(); ++column)
+                              text += std::string(row.TextView(column)) + "|";
+                          rows.push_back(text);
+                      });
+        db.ForEachRow("SELECT folder_id, items_total FROM folders ORDER BY folder_id", {},
+                      [&](const TSQLiteRow& row) {
+                          rows.push_back(std::string(row.TextView(0)) + "=" +
+                                         std::string(row.TextView(1)));
+                      });
+        return rows;
+    };
+    const auto prepare = [&](const char* name) {
+        auto db = std::make_unique<TSQLiteDatabase>(m_dir.filePath(name).toStdString());
+        PrepareDatabase(*db); // its seeded feeds 1 and 2 carry the items
+        fill(*db);
+        return db;
+    };
+
+    const auto single = prepare("single.rdb");
+    RecordingObserver singleObserver;
+    while (ProcessNextQueuedItem(*single, singleObserver) != FolderStepResult::QueueEmpty) {
+    }
+    const auto batched = prepare("batched.rdb");
+    RecordingObserver batchedObserver;
+    int batches = 0;
+    for (bool empty = false; !empty; ++batches)
+        empty = ProcessQueuedItems(*batched, batchedObserver, 7, std::chrono::hours(1)).queueEmpty;
+
+    const std::vector<std::string> expected = contents(*single);
+    EXPECT_GT(expected.size(), 60u);
+    EXPECT_EQ(contents(*batched), expected);
+    EXPECT_EQ(batchedObserver.log, singleObserver.log);
+    EXPECT_EQ(batches, 9); // 60 items in batches of 7
+    std::vector<int> singleAdded = singleObserver.addedTo;
+    std::vector<int> batchedAdded = batchedObserver.addedTo;
+    std::ranges::sort(singleAdded);
+    std::ranges::sort(batchedAdded);
+    EXPECT_EQ(batchedAdded, singleAdded);
+    EXPECT_EQ(batched->Query("SELECT count(*) FROM foldersaddqueue").IntegerField(0), 0);
+
+    // No rule: the queue is emptied in one step, nothing is copied.
+    for (int i = 0; i < 5; ++i)
+        QueueItem("Anything");
+    const FolderBatchResult noRules =
+        ProcessQueuedItems(*m_db, m_observer, 100, std::chrono::hours(1));
+    EXPECT_EQ(noRules.processed, 5);
+    EXPECT_TRUE(noRules.queueEmpty);
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersaddqueue"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM foldersitems"), 0);
 }
 
 } // namespace

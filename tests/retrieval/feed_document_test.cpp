@@ -298,19 +298,44 @@ TEST(ParseFeedDocument, IgnoresDeclaredEntities) {
     EXPECT_EQ(feed.channel.title, "&l9;&file;");
 }
 
-TEST(ParseFeedDocument, SurvivesDeepNesting) {
+// Markup nested deeper or holding more elements than any real item is cut before it becomes
+// a tree, inside an item and around the items alike; the items and the channel are still read.
+TEST(ParseFeedDocument, CutsMarkupNoRealFeedHas) {
     constexpr int kDepth = 200000;
-    std::string document = "<rss><channel><item><title>deep</title><description>";
+    std::string deep = "<rss><channel><title>T</title><item><title>deep</title><description>";
     for (int i = 0; i < kDepth; ++i)
-        document += "<d>";
-    document += "x";
+        deep += "<d>";
+    deep += "x";
     for (int i = 0; i < kDepth; ++i)
-        document += "</d>";
-    document += "</description></item></channel></rss>";
-    const ParsedFeed feed = ParseFeedDocument(document);
+        deep += "</d>";
+    deep += "</description></item><item><title>after</title></item></channel></rss>";
+    ParsedFeed feed = ParseFeedDocument(deep);
+    ASSERT_EQ(feed.items.size(), 2u);
+    EXPECT_EQ(feed.items[1].title, "after");
+    const std::string& cut = feed.items[0].description;
+    EXPECT_TRUE(cut.starts_with("<d><d>"));
+    EXPECT_EQ(cut.find('x'), std::string::npos);
+    EXPECT_LT(cut.size(), 7u * 1000);
+
+    constexpr int kWidth = 300000;
+    std::string wide = "<rss><channel><title>Wide</title>";
+    for (int i = 0; i < kWidth; ++i)
+        wide += "<junk/>";
+    wide += "<item><title>wide</title><description>";
+    for (int i = 0; i < kWidth; ++i)
+        wide += "<e/>";
+    wide += "</description></item></channel></rss>";
+    feed = ParseFeedDocument(wide);
+    ASSERT_EQ(feed.format, FeedFormat::Rss);
+    EXPECT_EQ(feed.channel.title, "Wide");
     ASSERT_EQ(feed.items.size(), 1u);
-    EXPECT_EQ(feed.items[0].description.size(), 7u * kDepth + 1);
-    EXPECT_TRUE(feed.items[0].description.starts_with("<d><d>"));
+    EXPECT_EQ(feed.items[0].title, "wide");
+    std::size_t kept = 0;
+    for (std::size_t at = feed.items[0].description.find("<e>"); at != std::string::npos;
+         at = feed.items[0].description.find("<e>", at + 1))
+        ++kept;
+    EXPECT_GT(kept, 1000u);
+    EXPECT_LT(kept, 100001u);
 }
 
 } // namespace

@@ -33,25 +33,35 @@ protected:
 
     /// The fixture through the parse worker's steps: decoded, read in batches, stored.
     std::string StoreFixture(const std::string& name, int feedId = 1) {
+        return StoreDocument(ReadFixture(name), feedId).title;
+    }
+
+    static std::string ReadFixture(const std::string& name) {
         std::ifstream in(std::string(NIMBREL_TEST_DATA_DIR) + "/feeds/" + name, std::ios::binary);
         EXPECT_TRUE(in) << name;
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        std::string document = bytes.str();
-        DecodeFeedDocumentInPlace(document);
-        std::string channelTitle;
+        return bytes.str();
+    }
+
+    /// `address`: where the document came from; `httpCharset`: what the server said.
+    ChannelFields StoreDocument(std::string document, int feedId, const std::string& address = {},
+                                const std::string& httpCharset = {}) {
+        DecodeFeedDocumentInPlace(document, httpCharset);
+        ChannelFields stored;
         std::optional<ComparisonSet> compared;
         ReadFeedDocument(
             document, 2,
             [&](FeedFormat, const ChannelFields& channel, std::size_t items) {
-                channelTitle = channel.title;
+                stored = channel;
                 compared.emplace(feedId, items);
             },
             [&](std::vector<ItemFields>& batch) {
                 InsertNewItems(*m_db, {feedId, false, kNow}, *compared, batch);
                 return true;
-            });
-        return channelTitle;
+            },
+            address);
+        return stored;
     }
 
     std::vector<StoredRow> Rows(int feedId = 1) {
@@ -122,6 +132,152 @@ TEST_F(RealFeedRowsTest, CharsetsOfRealFeedsGiveTheirCharacters) {
         ++feedId;
     }
     EXPECT_EQ(Rows(1)[0].description, "It\u2019s");
+}
+
+// One small document per rule of reading real feeds: Atom text constructs, the fallbacks
+// when the element read first is absent, characters, relative addresses.
+TEST_F(RealFeedRowsTest, FieldsOfRealFeedsFollowOneRuleEach) {
+    constexpr const char* kAtomDate = "2024-03-05 10:20:30";
+    const struct {
+        const char* file;
+        const char* address; // where the document came from
+        std::string channelTitle;
+        std::string channelLink;
+        std::vector<StoredRow> rows;
+    } cases[] = {
+        // Base64 only when valid; html and xhtml titles stored as their text.
+        {"atom_text_constructs.xml",
+         "https://example.org/atom",
+         "Feed title",
+         "",
+         {{"Bold title & more", "https://example.org/1", "{\"a\":1}", "", kAtomDate},
+          {"Xhtml & text", "https://example.org/2", "Plain summary", "", kAtomDate},
+          {"<b> is how bold starts", "https://example.org/3", "<p>Hello</p>", "", kAtomDate}}},
+        {"atom03_text_constructs.xml",
+         "",
+         "Atom 0.3",
+         "",
+         {{"Entry Title", "https://example.org/a", "", "", "2004-06-01 12:00:00"},
+          {"Escaped \u00e9t\u00e9", "https://example.org/b", "", "", "2004-06-01 12:00:00"},
+          {"Not base64!", "https://example.org/c", "", "", "2004-06-01 12:00:00"}}},
+        // Fallbacks, in their order; the element read first always wins.
+        {"rss_more_fallbacks.xml",
+         "",
+         "Fallbacks",
+         "https://example.org/",
+         {{"Dublin Core title", "https://example.org/1", "Dublin Core description", "Podcaster",
+           "2024-01-02 03:04:05"},
+          {"Atom title", "https://example.org/2", "Podcast summary", "Atom Name",
+           "2024-01-03 03:04:05"},
+          {"Media title", "https://example.org/3", "Atom summary", "only@example.org",
+           "2024-01-04 03:04:05"},
+          {"Core title", "https://example.org/4", "<p>Atom content</p>", "DC Author",
+           "2024-01-05 03:04:05"},
+          {"Media description", "https://example.org/5", "Media text", "core@example.org",
+           "2024-01-06 03:04:05"},
+          {"Core date wins", "https://example.org/6", "Core", "", "2005-01-05 08:04:09"}}},
+        {"atom_author_email.xml",
+         "",
+         "Authors",
+         "",
+         {{"Own e-mail", "https://example.org/1", "", "entry@example.org", kAtomDate},
+          {"Feed e-mail", "https://example.org/2", "", "feed@example.org", kAtomDate}}},
+        // Controls XML forbids go; C1 references and characters are windows-1252's.
+        {"rss_characters.xml",
+         "",
+         "Characters",
+         "",
+         {{"It\u2019s a bell and a \u201cquote\u201d", "https://example.org/1",
+           "Raw \u20ac euro and \u2019 quote, \u0081 unassigned", "", kNow}}},
+        // xml:base in element scope, else the feed's address; descriptions are left as written.
+        {"rss_xml_base.xml",
+         "https://feed.example/rss.xml",
+         "Bases",
+         "https://base.example/root/channel/home",
+         {{"Channel base", "https://base.example/root/channel/post/1", "", "", kNow},
+          {"Item base", "https://base.example/items/post/2", "", "", kNow},
+          {"Link base", "https://other.example/x/post/3", "", "", kNow},
+          {"Absolute stays", "https://example.org/post/4", "", "", kNow}}},
+        {"rss_relative.xml",
+         "https://feed.example/news/rss.xml",
+         "Relative",
+         "",
+         {{"Against the feed", "https://feed.example/news/post/1", "<a href=\"more/1\">more</a>",
+           "", kNow},
+          {"Rooted", "https://feed.example/post/2?x=1#y", "", "", kNow}}},
+        {"atom_xml_base.xml",
+         "https://feed.example/atom.xml",
+         "Atom bases",
+         "https://atom.example/blog/",
+         {{"Feed base", "https://atom.example/blog/2024/entry", "", "", kAtomDate},
+          {"Entry base", "https://elsewhere.example/c", "", "", kAtomDate}}},
+    };
+    int feedId = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ChannelFields channel =
+            StoreDocument(ReadFixture(std::string("fields/") + c.file), feedId, c.address);
+        EXPECT_EQ(channel.title, c.channelTitle);
+        EXPECT_EQ(channel.link, c.channelLink);
+        EXPECT_EQ(Rows(feedId), c.rows);
+        ++feedId;
+    }
+}
+
+// Documents that name no charset: byte-order mark, then the server's word, then the
+// declaration, then UTF-8, then the detector's confident guess, then windows-1252.
+TEST_F(RealFeedRowsTest, UndeclaredCharsetsAreRecognised) {
+    const struct {
+        const char* file;
+        std::string title;
+    } cases[] = {
+        {"undeclared_big5.xml", "台灣新聞：今日天氣晴朗，氣溫攝氏二十五度。"},
+        {"undeclared_gb2312.xml", "中国新闻：今天天气晴朗，气温摄氏二十五度。"},
+        {"undeclared_eucjp.xml", "日本のニュース：今日は晴れて、気温は二十五度です。"},
+        {"undeclared_shiftjis.xml", "東京の天気：明日は曇りのち雨、最高気温は十八度の予想です。"},
+        {"undeclared_euckr.xml", "한국 뉴스: 오늘은 날씨가 맑고 기온은 이십오도입니다."},
+        {"undeclared_koi8r.xml", "Новости России: сегодня солнечно, двадцать пять градусов."},
+        {"undeclared_tis620.xml", "ข่าวประเทศไทย: วันนี้อากาศแจ่มใส อุณหภูมิยี่สิบห้าองศา"},
+        {"undeclared_windows1255.xml", "חדשות ישראל: היום מזג האוויר נאה, עשרים וחמש מעלות."},
+    };
+    int feedId = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(StoreFixture(std::string("fields/") + c.file, feedId), c.title);
+        const std::vector<StoredRow> rows = Rows(feedId);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].title, c.title);
+        ++feedId;
+    }
+    // A few accented letters are too few to guess from: windows-1252, as before.
+    EXPECT_EQ(StoreFixture("rss_undeclared.xml", feedId), "Caf\u00e9 sans d\u00e9claration");
+
+    // The server's charset outranks the declaration; one the converter does not know does not.
+    const std::string koi8 = ReadFixture("fields/undeclared_koi8r.xml");
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + koi8;
+    EXPECT_EQ(StoreDocument(declared, 20, {}, "koi8-r").title,
+              "Новости России: сегодня солнечно, двадцать пять градусов.");
+    EXPECT_NE(StoreDocument(declared, 21, {}, "no-such-charset").title,
+              "Новости России: сегодня солнечно, двадцать пять градусов.");
+}
+
+// Titles, authors and links are cut at lengths no real feed reaches, on a character boundary.
+TEST_F(RealFeedRowsTest, LongFieldsAreCutOnACharacterBoundary) {
+    std::string title;
+    for (int i = 0; i < 5000; ++i)
+        title += "\u00e9"; // two bytes each
+    const std::string link = "https://example.org/" + std::string(9000, 'a');
+    const std::string author = std::string(1023, 'x') + "\u20ac\u20ac";
+    StoreDocument("<rss><channel><title>" + title + "</title><item><title>" + title +
+                      "</title><link>" + link + "</link><author>" + author +
+                      "</author></item></channel></rss>",
+                  1);
+    const std::vector<StoredRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].title.size(), 4096u * 2);
+    EXPECT_EQ(rows[0].title, title.substr(0, 4096 * 2));
+    EXPECT_EQ(rows[0].link, link.substr(0, 8192));
+    EXPECT_EQ(rows[0].author, std::string(1023, 'x') + "\u20ac");
 }
 
 } // namespace

@@ -311,6 +311,26 @@ TEST(NavigationTest, OnlyWebAndMailAddressesLeaveTheProgram) {
         EXPECT_EQ(IsExternallyOpenable(QUrl(QString::fromUtf8(url))), openable) << url;
 }
 
+// Relative addresses in a description lead where the feed meant: they resolve against the
+// feed's own address while the page is built; absolute ones and refused schemes stay as they are.
+TEST_F(HtmlPagesTest, RelativeAddressesResolveAgainstTheFeedAddress) {
+    m_db->Execute("UPDATE feeds SET xml_url='https://news.example/blog/feed.xml' WHERE feed_id=1");
+    StoredItem item;
+    item.description = "<a href=\"post/1\">one</a><img src=\"/img/a.png\">"
+                       "<a href=\"https://other.example/x\">two</a>"
+                       "<a href=\"javascript:alert(1)\">three</a>";
+    const QString page = ItemPage(item);
+    EXPECT_TRUE(page.contains(u"<a href=\"https://news.example/blog/post/1\">one</a>")) << page;
+    EXPECT_TRUE(page.contains(u"<img src=\"https://news.example/img/a.png\">")) << page;
+    EXPECT_TRUE(page.contains(u"<a href=\"https://other.example/x\">two</a>")) << page;
+    EXPECT_TRUE(page.contains(u"<a>three</a>")) << page;
+
+    SetNewspaper(1, 0);
+    m_db->Execute("UPDATE feeds SET xml_url='https://news.example/blog/feed.xml' WHERE feed_id=1");
+    const QString newspaper = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
+    EXPECT_TRUE(newspaper.contains(u"https://news.example/blog/post/1")) << newspaper;
+}
+
 TEST_F(HtmlPagesTest, AddingAnItemToLinksAddsACheckedRowEachTime) {
     StoredItem item;
     item.title = "Caf&#233; <b class=x>story";

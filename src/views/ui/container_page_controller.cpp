@@ -396,12 +396,12 @@ void ContainerPageController::MoveToItem(int step) {
     MoveFocusedRow(ItemView(), step);
 }
 
-void ContainerPageController::FolderItemAdded(int folderId) {
+void ContainerPageController::FolderItemsAdded(int folderId, int count) {
     if (!Folders())
         return;
     if (SelectedContainerId() == folderId)
         LoadItems();
-    m_containerModel->AddToCounts(folderId, 1, 1);
+    m_containerModel->AddToCounts(folderId, count, count);
 }
 
 void ContainerPageController::NewsBinItemsAdded(int binId, int count) {

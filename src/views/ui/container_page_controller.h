@@ -72,9 +72,9 @@ public:
     void DeleteSelectedItems(const std::function<bool()>& confirm);
     void MoveToItem(int step);
 
-    /// The folder worker filed a copy into `folderId`: the row's counts rise by one, and the
-    /// list is reloaded when it shows that folder.
-    void FolderItemAdded(int folderId);
+    /// The folder worker filed `count` copies into `folderId`: the row's counts rise by as
+    /// many, and the list is reloaded (once) when it shows that folder.
+    void FolderItemsAdded(int folderId, int count);
     /// `count` copies went into bin `binId`: its total rises, and the list is reloaded when it
     /// shows that bin.
     void NewsBinItemsAdded(int binId, int count);
