@@ -320,15 +320,18 @@ TEST_F(HtmlPagesTest, RelativeAddressesResolveAgainstTheFeedAddress) {
                        "<a href=\"https://other.example/x\">two</a>"
                        "<a href=\"javascript:alert(1)\">three</a>";
     const QString page = ItemPage(item);
-    EXPECT_TRUE(page.contains(u"<a href=\"https://news.example/blog/post/1\">one</a>")) << page;
-    EXPECT_TRUE(page.contains(u"<img src=\"https://news.example/img/a.png\">")) << page;
-    EXPECT_TRUE(page.contains(u"<a href=\"https://other.example/x\">two</a>")) << page;
-    EXPECT_TRUE(page.contains(u"<a>three</a>")) << page;
+    EXPECT_TRUE(page.contains(u"<a href=\"https://news.example/blog/post/1\">one</a>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(u"<img src=\"https://news.example/img/a.png\">"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(u"<a href=\"https://other.example/x\">two</a>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(u"<a>three</a>")) << page.toStdString();
 
     SetNewspaper(1, 0);
     m_db->Execute("UPDATE feeds SET xml_url='https://news.example/blog/feed.xml' WHERE feed_id=1");
     const QString newspaper = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
-    EXPECT_TRUE(newspaper.contains(u"https://news.example/blog/post/1")) << newspaper;
+    EXPECT_TRUE(newspaper.contains(u"https://news.example/blog/post/1")) << newspaper.toStdString();
 }
 
 TEST_F(HtmlPagesTest, AddingAnItemToLinksAddsACheckedRowEachTime) {
