@@ -54,11 +54,14 @@ FolderStepResult FileItem(TSQLiteDatabase& db, RetrievalObserver& observer, int 
                           const CompiledRules& compiled,
                           std::map<int, std::optional<FeedColumns>>& feeds,
                           std::vector<int>& filedInto) {
-    // Kept as the raw stored bytes: the copy must carry the texts exactly as stored.
+    // Kept as the raw stored bytes: the copy must carry the texts exactly as stored. Without
+    // a rule nothing is copied, so only the feed is read, to tell a dead entry.
     const TSQLiteTable item =
-        db.Query("SELECT feed_id, timestamp, title, link, description, author, category, comments, "
-                 "source_text, source_url FROM items WHERE item_id=?",
-                 {itemId});
+        compiled.rules.empty()
+            ? db.Query("SELECT feed_id FROM items WHERE item_id=?", {itemId})
+            : db.Query("SELECT feed_id, timestamp, title, link, description, author, category, "
+                       "comments, source_text, source_url FROM items WHERE item_id=?",
+                       {itemId});
     if (item.RowCount() == 0) {
         Discard(db, observer, itemId, "its item no longer exists");
         return FolderStepResult::Discarded;

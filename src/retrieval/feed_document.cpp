@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -954,8 +955,9 @@ public:
     static bool Run(std::string_view doc, OnItem&& onItem, std::string* skeleton = nullptr) {
         if (doc.size() >= std::numeric_limits<std::uint32_t>::max())
             return false;
-        // Where each open element's name begins: four bytes an element, however deep.
-        std::vector<std::uint32_t> open;
+        // Where each open element's name begins: four bytes an element, however deep, and
+        // no copy of them all when a hostile document nests millions deep.
+        std::deque<std::uint32_t> open;
         std::string_view root;
         std::string entryName;
         int channels = 0;
