@@ -1,14 +1,19 @@
-// Page figures: what sanitizing costs on a feed newspaper of 256 items. Builds the newspaper of
-// a generated feed whose items carry ordinary article markup (paragraphs, links, pictures,
-// lists, a table, entities; about 2.5 KB each) and times, in the same run, the whole build
-// (query, template filling and sanitizing) against the sanitizer alone on the same page
-// body. Usage: pages_bench [REPEATS]
+// Page figures.
+// 1. Placeholder names in a value: the item page of an item whose 34 KB title is
+// "%%%DESCRIPTION%%%"
+//    2,000 times, against a plain item's page in the same run: time and peak memory of the build.
+// 2. What sanitizing costs on a feed newspaper of 256 items: the newspaper of a generated feed
+//    whose items carry ordinary article markup (paragraphs, links, pictures, lists, a table,
+//    entities; about 2.5 KB each), the whole build (query, template filling, each item's markup
+//    sanitized on its own) against the sanitizer alone on the same descriptions.
+// Usage: pages_bench [REPEATS]
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "views/html_pages.h"
 #include "views/html_sanitizer.h"
 
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,10 +51,61 @@ std::string Description(int n) {
     return text;
 }
 
+/// The process's peak resident memory so far, in MiB.
+double PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+template <typename Work> double MedianSeconds(int repeats, Work work) {
+    std::vector<double> times;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(SecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+/// Item pages: a plain item first, then one whose title repeats a placeholder name; measured
+/// before anything else so that the peak memory belongs to these builds.
+void PlaceholderFigures(int repeats) {
+    ItemPageSource plain;
+    plain.timestamp = "2026-12-10 08:04:09";
+    plain.title = "Plain title";
+    plain.link = "https://example.org/story";
+    plain.description = Description(1);
+    plain.author = "Reporter";
+    ItemPageSource amplifying = plain;
+    amplifying.title.clear();
+    for (int i = 0; i < 2000; ++i)
+        amplifying.title += "%%%DESCRIPTION%%%";
+    const QDateTime now = QDateTime::currentDateTime();
+
+    const double before = PeakMiB();
+    qsizetype plainSize = 0;
+    const double plainTime =
+        MedianSeconds(repeats, [&] { plainSize = BuildItemPage(plain, 1, now).size(); });
+    const double afterPlain = PeakMiB();
+    qsizetype amplifyingSize = 0;
+    const double amplifyingTime =
+        MedianSeconds(repeats, [&] { amplifyingSize = BuildItemPage(amplifying, 1, now).size(); });
+    const double afterAmplifying = PeakMiB();
+    std::printf("item page, plain item:                 %.2f ms, %lld characters, peak +%.1f MiB\n",
+                plainTime * 1000, static_cast<long long>(plainSize), afterPlain - before);
+    std::printf("item page, %zu-byte title of placeholder names: %.2f ms (%.1f x plain), "
+                "%lld characters, peak +%.1f MiB over the plain item\n",
+                amplifying.title.size(), amplifyingTime * 1000, amplifyingTime / plainTime,
+                static_cast<long long>(amplifyingSize), afterAmplifying - afterPlain);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    PlaceholderFigures(repeats);
     QTemporaryDir dir;
     TSQLiteDatabase db(dir.filePath("pages.rdb").toStdString());
     PrepareDatabase(db);
@@ -69,34 +125,21 @@ int main(int argc, char** argv) {
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    std::vector<double> builds;
-    std::vector<double> sanitizes;
     QString page;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        page = RenderFeedNewspaper(db, 1, now).value();
-        builds.push_back(SecondsSince(start));
-
-        const qsizetype bodyStart = page.indexOf(u"<body>") + 6;
-        const QStringView body = QStringView(page).sliced(bodyStart, page.size() - bodyStart - 14);
-        const auto sanitizeStart = Clock::now();
-        const QString sanitized = SanitizeHtml(body);
-        sanitizes.push_back(SecondsSince(sanitizeStart));
-        if (sanitized.size() != body.size())
-            std::printf("note: the sanitized page is not stable (%lld vs %lld characters)\n",
-                        static_cast<long long>(sanitized.size()),
-                        static_cast<long long>(body.size()));
-    }
-    std::sort(builds.begin(), builds.end());
-    std::sort(sanitizes.begin(), sanitizes.end());
-    const double build = builds[builds.size() / 2];
-    const double sanitize = sanitizes[sanitizes.size() / 2];
+    const double build =
+        MedianSeconds(repeats, [&] { page = RenderFeedNewspaper(db, 1, now).value(); });
+    std::vector<QString> descriptions;
+    for (int i = 0; i < kNewspaperItemLimit; ++i)
+        descriptions.push_back(QString::fromStdString(Description(i)));
+    const double sanitize = MedianSeconds(repeats, [&] {
+        for (const QString& description : descriptions)
+            [[maybe_unused]] const QString sanitized = SanitizeHtml(description);
+    });
     std::printf("newspaper of %d items, %lld characters; median of %d runs\n", kNewspaperItemLimit,
                 static_cast<long long>(page.size()), repeats);
     std::printf("whole build (query, templates, sanitizer): %.1f ms\n", build * 1000);
-    std::printf("sanitizer alone on the same body:          %.1f ms (%.0f%% of the build, "
-                "%.1f MB/s)\n",
-                sanitize * 1000, 100.0 * sanitize / build, page.size() / sanitize / 1e6);
+    std::printf("sanitizer alone on the %d descriptions:    %.1f ms (%.0f%% of the build)\n",
+                kNewspaperItemLimit, sanitize * 1000, 100.0 * sanitize / build);
     std::printf("build without the sanitizer (difference):  %.1f ms; sanitizing multiplies "
                 "it by %.2f\n",
                 (build - sanitize) * 1000, build / std::max(build - sanitize, 1e-9));

@@ -3,76 +3,45 @@
 #include "core/text_helpers.h"
 #include "views/html_sanitizer.h"
 #include "views/item_list_query.h"
+#include "views/page_template.h"
 
 #include <QLatin1StringView>
+#include <QUrlQuery>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr QLatin1StringView kAboutBlank("about:blank");
 constexpr QLatin1StringView kNotAvailable("Not available");
 
-/// Replaces every occurrence of `placeholder` in `text` by `value`, keeping the page within
-/// kMaxPageCharacters: when filling all occurrences would pass it, the first ones that fit
-/// are filled and the rest are left empty.
-void Substitute(QString& text, QLatin1StringView placeholder, const QString& value) {
-    const qsizetype count = text.count(placeholder);
-    if (count == 0)
-        return;
-    const qsizetype withoutPlaceholders = text.size() - count * placeholder.size();
-    if (withoutPlaceholders + count * value.size() <= kMaxPageCharacters) {
-        text.replace(placeholder, value);
-        return;
-    }
-    const qsizetype room = std::max<qsizetype>(kMaxPageCharacters - withoutPlaceholders, 0);
-    qsizetype fill = value.isEmpty() ? count : std::min(count, room / value.size());
-    QString bounded;
-    bounded.reserve(withoutPlaceholders + fill * value.size());
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, from)) {
-        bounded += QStringView(text).sliced(from, at - from);
-        if (fill > 0) {
-            bounded += value;
-            --fill;
-        }
-        from = at + placeholder.size();
-    }
-    bounded += QStringView(text).sliced(from);
-    text = std::move(bounded);
-}
-
-/// The finished page with its body passed through `SanitizeHtml`. The templates' heads hold
-/// no placeholder, so the first "<body>" and the closing tags at the end are the template's
-/// own, whatever the values brought in; everything between them is judged as one piece, the
-/// way the browser will read it, so no combination of values can escape the sanitizer.
-QString SanitizedPage(const QString& page, const std::string& baseAddress) {
-    const QLatin1StringView open("<body>");
-    const QLatin1StringView close("</body></html>");
-    const qsizetype bodyStart = page.indexOf(open) + open.size();
-    const qsizetype bodyEnd = page.size() - close.size();
-    Q_ASSERT(bodyStart >= open.size() && page.endsWith(close) && bodyStart <= bodyEnd);
-    QString body = SanitizeHtml(QStringView(page).sliced(bodyStart, bodyEnd - bodyStart),
-                                DecodeUtf8(baseAddress));
-    // Written out again, markup can grow a little (quoted attributes, escaped text); the cap
-    // still holds, cut before a tag so that no tag is left half written.
-    const qsizetype room = kMaxPageCharacters - bodyStart - close.size();
-    if (body.size() > room)
-        body.truncate(std::max<qsizetype>(body.lastIndexOf(u'<', room), 0));
-    return page.first(bodyStart) + body + close;
-}
-
-QString Raw(const std::string& bytes) {
+QString Decoded(std::string_view bytes) {
     return DecodeUtf8(bytes);
 }
 
-QString Cleaned(const std::string& bytes) {
+QString Cleaned(std::string_view bytes) {
     return CleanForDisplay(DecodeUtf8(bytes));
+}
+
+TemplateValue FeedText(const char* name, const QString& value) {
+    return {QLatin1StringView(name), value, TemplateValueKind::FeedText};
+}
+
+TemplateValue Plain(const char* name, const QString& value) {
+    return {QLatin1StringView(name), value, TemplateValueKind::Plain};
 }
 
 QString Decimal(int id) {
     return QString::number(id);
+}
+
+/// A feed text, or the program's own text in its place when the feed gave none.
+TemplateValue FeedTextOr(const char* name, const QString& value, QLatin1StringView fallback) {
+    return value.isEmpty() ? Plain(name, fallback) : FeedText(name, value);
 }
 
 /// Only plain decimal digits that fit an int name an item; anything else names none.
@@ -94,32 +63,27 @@ std::optional<int> ParseItemId(QStringView text) {
 
 QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId, const QDateTime& now,
                       const QLocale& locale) {
-    QString page = QString::fromLatin1(kItemPageTemplate);
-    Substitute(page, QLatin1StringView("%%%ITEM_TITLE%%%"), Cleaned(item.title));
-    Substitute(page, QLatin1StringView("%%%DATETIME%%%"),
-               ItemDisplayDate(QString::fromStdString(item.timestamp), now, locale));
-    Substitute(page, QLatin1StringView("%%%AUTHOR%%%"), Cleaned(item.author));
-    Substitute(page, QLatin1StringView("%%%DESCRIPTION%%%"), Raw(item.description));
-    Substitute(page, QLatin1StringView("%%%LINK%%%"), Cleaned(item.link));
-
     // Emptiness is judged on the text as shown, so undecodable bytes also give the fallback
     // rather than a link to nowhere.
     const QString comments = Cleaned(item.comments);
-    Substitute(page, QLatin1StringView("%%%COMMENTS%%%"),
-               comments.isEmpty() ? QString(kAboutBlank) : comments);
-    Substitute(page, QLatin1StringView("%%%COMMENTS_TEXT%%%"),
-               comments.isEmpty() ? QString(kNotAvailable) : comments);
-
     // The source address alone decides: an address without a text gets an empty link text.
     const QString sourceUrl = Cleaned(item.sourceUrl);
-    Substitute(page, QLatin1StringView("%%%SOURCE_URL%%%"),
-               sourceUrl.isEmpty() ? QString(kAboutBlank) : sourceUrl);
-    Substitute(page, QLatin1StringView("%%%SOURCE_TEXT%%%"),
-               sourceUrl.isEmpty() ? QString(kNotAvailable) : Cleaned(item.sourceText));
-
+    std::vector<TemplateValue> values{
+        FeedText("ITEM_TITLE", Cleaned(item.title)),
+        Plain("DATETIME", ItemDisplayDate(QString::fromStdString(item.timestamp), now, locale)),
+        FeedText("AUTHOR", Cleaned(item.author)),
+        {QLatin1StringView("DESCRIPTION"), Decoded(item.description), TemplateValueKind::FeedMarkup,
+         Decoded(item.baseAddress)},
+        FeedText("LINK", Cleaned(item.link)),
+        FeedTextOr("COMMENTS", comments, kAboutBlank),
+        FeedTextOr("COMMENTS_TEXT", comments, kNotAvailable),
+        FeedTextOr("SOURCE_URL", sourceUrl, kAboutBlank),
+        sourceUrl.isEmpty() ? Plain("SOURCE_TEXT", kNotAvailable)
+                            : FeedText("SOURCE_TEXT", Cleaned(item.sourceText)),
+    };
     if (itemId)
-        Substitute(page, QLatin1StringView("%%%ITEM_ID%%%"), Decimal(*itemId));
-    return SanitizedPage(page, item.baseAddress);
+        values.push_back(Plain("ITEM_ID", Decimal(*itemId)));
+    return FillTemplate(QLatin1StringView(kItemPageTemplate), values);
 }
 
 std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDateTime& now,
@@ -159,12 +123,6 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
     if (feed.AtEnd())
         return std::nullopt;
 
-    QString page = QString::fromLatin1(kNewspaperTemplate);
-    Substitute(page, QLatin1StringView("%%%TITLE%%%"), Cleaned(feed.TextField(0)));
-    Substitute(page, QLatin1StringView("%%%DESCRIPTION%%%"), Cleaned(feed.TextField(1)));
-    Substitute(page, QLatin1StringView("%%%COPYRIGHT%%%"), Cleaned(feed.TextField(3)));
-    Substitute(page, QLatin1StringView("%%%LINK%%%"), Cleaned(feed.TextField(2)));
-
     // The clause holds SQL text with `?` only; its values travel as parameters after the id.
     const SqlClause clause = ItemFilterClause(feed.IntegerField(5), now);
     std::vector<SqlValue> params;
@@ -183,17 +141,24 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
     if (reportProgress)
         progress(0, total);
 
+    // Relative addresses in the items' markup lead where the feed meant.
+    const TSQLiteTable address = db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
+    const QString baseAddress = address.AtEnd() ? QString() : Decoded(address.TextField(0));
     QString itemText;
     int done = 0;
     for (; !items.AtEnd(); items.Next()) {
-        QString fragment = QString::fromLatin1(kNewspaperItemTemplate);
-        Substitute(fragment, QLatin1StringView("%%%TIMESTAMP%%%"),
-                   ItemDisplayDate(QString::fromStdString(items.TextField(1)), now, locale));
-        Substitute(fragment, QLatin1StringView("%%%ITEM_TITLE%%%"), Cleaned(items.TextField(2)));
-        Substitute(fragment, QLatin1StringView("%%%ITEM_LINK%%%"), Cleaned(items.TextField(3)));
-        Substitute(fragment, QLatin1StringView("%%%ITEM_DESCRIPTION%%%"), Raw(items.TextField(4)));
-        Substitute(fragment, QLatin1StringView("%%%ITEM_AUTHOR%%%"), Cleaned(items.TextField(5)));
-        Substitute(fragment, QLatin1StringView("%%%ITEM_ID%%%"), Decimal(items.IntegerField(0)));
+        const TemplateValue values[] = {
+            Plain("TIMESTAMP",
+                  ItemDisplayDate(QString::fromStdString(items.TextField(1)), now, locale)),
+            FeedText("ITEM_TITLE", Cleaned(items.TextField(2))),
+            FeedText("ITEM_LINK", Cleaned(items.TextField(3))),
+            {QLatin1StringView("ITEM_DESCRIPTION"), Decoded(items.TextField(4)),
+             TemplateValueKind::FeedMarkup, baseAddress},
+            FeedText("ITEM_AUTHOR", Cleaned(items.TextField(5))),
+            Plain("ITEM_ID", Decimal(items.IntegerField(0))),
+        };
+        // Each item's markup is sanitized on its own: nothing in one item reaches another.
+        const QString fragment = FillTemplate(QLatin1StringView(kNewspaperItemTemplate), values);
         // Items that no longer fit the page are left out rather than cut in the middle.
         if (itemText.size() + fragment.size() <= kMaxPageCharacters) {
             itemText += fragment;
@@ -204,9 +169,14 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
         if (reportProgress && (done % kNewspaperProgressStep == 0 || done == total))
             progress(done, total);
     }
-    Substitute(page, QLatin1StringView("%%%ITEMS%%%"), itemText);
-    const TSQLiteTable address = db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
-    return SanitizedPage(page, address.AtEnd() ? std::string() : address.TextField(0));
+    const TemplateValue values[] = {
+        FeedText("TITLE", Cleaned(feed.TextField(0))),
+        FeedText("DESCRIPTION", Cleaned(feed.TextField(1))),
+        FeedText("COPYRIGHT", Cleaned(feed.TextField(3))),
+        FeedText("LINK", Cleaned(feed.TextField(2))),
+        {QLatin1StringView("ITEMS"), itemText, TemplateValueKind::Built},
+    };
+    return FillTemplate(QLatin1StringView(kNewspaperTemplate), values);
 }
 
 NavigationDecision DecideNavigation(const QUrl& url, std::span<const int> pageItemIds) {
@@ -233,6 +203,30 @@ bool IsExternallyOpenable(const QUrl& url) {
     if (scheme == QLatin1StringView("mailto"))
         return !url.path().isEmpty();
     return false;
+}
+
+QUrl AddressForDesktop(const QUrl& url) {
+    if (url.scheme() != QLatin1StringView("mailto") || !url.hasQuery())
+        return url;
+    static constexpr QLatin1StringView kMessageFields[] = {
+        QLatin1StringView("to"), QLatin1StringView("cc"), QLatin1StringView("bcc"),
+        QLatin1StringView("subject"), QLatin1StringView("body")};
+    QUrlQuery kept;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        const bool message = std::any_of(std::begin(kMessageFields), std::end(kMessageFields),
+                                         [&](QLatin1StringView field) {
+                                             return QUrl::fromPercentEncoding(key.toUtf8())
+                                                        .compare(field, Qt::CaseInsensitive) == 0;
+                                         });
+        if (message)
+            kept.addQueryItem(key, value);
+    }
+    QUrl result = url;
+    if (kept.isEmpty())
+        result.setQuery(QString());
+    else
+        result.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return result;
 }
 
 std::optional<int> AddItemToLinks(TSQLiteDatabase& db, int itemId) {

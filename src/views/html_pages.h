@@ -13,12 +13,20 @@
 #include <string>
 #include <vector>
 
-// The reading pages are built by plain text replacement from the templates below and shown as
-// documents in the embedded browsers. Values are inserted as markup; the finished body then
-// passes `SanitizeHtml` as one piece, so only showing markup reaches the browser, which also
-// shows these pages with scripts, plugins and local-file access off, under a content security
-// policy, and with every navigation decided by the program. Everything here is reentrant and runs
+// The reading pages are built from the templates below in one pass (`FillTemplate`): a feed's
+// texts go in escaped, as plain text or as attribute values, its addresses only when the link
+// rule of feed markup allows them, and its markup (an item's description) sanitized on its own
+// (`SanitizeHtml`), one item at a time, inside a box of its own that clips whatever it draws:
+// nothing one item holds reaches another item or the page's own links. The browser also shows
+// these pages with scripts, plugins and local-file access off, under a content security policy,
+// and with every navigation decided by the program. Everything here is reentrant and runs
 // without a screen; the functions that take a database use it from the calling thread only.
+//
+// The feed markup's box uses paint containment rather than overflow clipping alone: it clips
+// everything inside it, also content positioned against the window or the page, which
+// overflow clipping lets out, and it is a stacking context of its own, so nothing inside it
+// paints above what follows it. The sanitizer's style allow-list already keeps content in the
+// flow; the box is what holds should anything get past it.
 
 /// A link made of this prefix and an item id asks for that item to be added to the links list.
 inline constexpr char kInternalLinkPrefix[] = "nimbrel://nimbrel/links_to_open?";
@@ -32,14 +40,14 @@ inline constexpr char kNoNewspaperPage[] =
     R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}</style></head><body><p>No newspaper loaded</p></body></html>)html";
 
 inline constexpr char kItemPageTemplate[] =
-    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.item_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.datetime {font-size: 8pt; }.author {font-size: 8pt; }.link {font-size: 10pt;}a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}</style></head><body><p class=item_title>%%%ITEM_TITLE%%%</p><p class=datetime><b>Published:</b> %%%DATETIME%%%, <b>author:</b> %%%AUTHOR%%%</p>%%%DESCRIPTION%%%<br><p class=link><b>Details:</b> <a href="%%%LINK%%%">%%%LINK%%%</a><br> <a href="%%%LINK%%%">[open in separate window]</a><br> <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><p class=link><b>Comment this:</b> <a href="%%%COMMENTS%%%">%%%COMMENTS_TEXT%%%</a><br><a href="%%%COMMENTS%%%">[open in separate window]</a></p><p class=link><b>Source:</b> <a href="%%%SOURCE_URL%%%">%%%SOURCE_TEXT%%%</a><br><a href="%%%SOURCE_URL%%%">[open in separate window]</a></p></body></html>)html";
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.item_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.datetime {font-size: 8pt; }.author {font-size: 8pt; }.link {font-size: 10pt;}a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}.feed_markup {contain: paint; overflow: auto;}</style></head><body><p class=item_title>%%%ITEM_TITLE%%%</p><p class=datetime><b>Published:</b> %%%DATETIME%%%, <b>author:</b> %%%AUTHOR%%%</p><div class=feed_markup>%%%DESCRIPTION%%%</div><br><p class=link><b>Details:</b> <a href="%%%LINK%%%">%%%LINK%%%</a><br> <a href="%%%LINK%%%">[open in separate window]</a><br> <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><p class=link><b>Comment this:</b> <a href="%%%COMMENTS%%%">%%%COMMENTS_TEXT%%%</a><br><a href="%%%COMMENTS%%%">[open in separate window]</a></p><p class=link><b>Source:</b> <a href="%%%SOURCE_URL%%%">%%%SOURCE_TEXT%%%</a><br><a href="%%%SOURCE_URL%%%">[open in separate window]</a></p></body></html>)html";
 
 inline constexpr char kNewspaperTemplate[] =
-    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.feed_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.feed_copyright {font-size: 8pt; }.item_title {font-family: Verdana, Tahoma, Arial; font-size: 13pt; font-weight:bold;}.item_author {font-size: 8pt; }a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}</style></head><body><p class=feed_title><a href="%%%LINK%%%">%%%TITLE%%%</a></p>%%%DESCRIPTION%%%<br><hr width=90% align=center size=1>%%%ITEMS%%%<p class=feed_copyright>%%%COPYRIGHT%%%</p></body></html>)html";
+    R"html(<html><head><meta http-equiv="Content-type" content="text/html; charset=UTF-8"><style type="text/css">body {font-family: Tahoma, Arial; font-size: 10pt; margins:0px;}.feed_title {font-family: Verdana, Tahoma, Arial; font-size: 16pt; font-weight:bold;}.feed_copyright {font-size: 8pt; }.item_title {font-family: Verdana, Tahoma, Arial; font-size: 13pt; font-weight:bold;}.item_author {font-size: 8pt; }a:link {text-decoration:none;}a:hover {text-decoration:none; color:red;}a:visited {text-decoration:none;}.feed_markup {contain: paint; overflow: auto;}</style></head><body><p class=feed_title><a href="%%%LINK%%%">%%%TITLE%%%</a></p>%%%DESCRIPTION%%%<br><hr width=90% align=center size=1>%%%ITEMS%%%<p class=feed_copyright>%%%COPYRIGHT%%%</p></body></html>)html";
 
 /// Repeated once per item in place of the newspaper's item placeholder.
 inline constexpr char kNewspaperItemTemplate[] =
-    R"html(<p class=item_title><a href="%%%ITEM_LINK%%%">%%%ITEM_TITLE%%%</a></p><p class=item_author><b>By</b> %%%ITEM_AUTHOR%%%, <b>published</b> %%%TIMESTAMP%%%</p>%%%ITEM_DESCRIPTION%%%<p style="padding-top: 1px; padding-bottom: 1px; spacing: 0px; font-size: 10px;">[<a href="%%%ITEM_LINK%%%">open in separate window</a>] <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><hr width=90% align=center size=1>)html";
+    R"html(<p class=item_title><a href="%%%ITEM_LINK%%%">%%%ITEM_TITLE%%%</a></p><p class=item_author><b>By</b> %%%ITEM_AUTHOR%%%, <b>published</b> %%%TIMESTAMP%%%</p><div class=feed_markup>%%%ITEM_DESCRIPTION%%%</div><p style="padding-top: 1px; padding-bottom: 1px; spacing: 0px; font-size: 10px;">[<a href="%%%ITEM_LINK%%%">open in separate window</a>] <a href="nimbrel://nimbrel/links_to_open?%%%ITEM_ID%%%">[add to link list]</a></p><hr width=90% align=center size=1>)html";
 
 /// The newspaper shows at most this many of the feed's newest matching items.
 inline constexpr int kNewspaperItemLimit = 256;
@@ -48,9 +56,7 @@ inline constexpr int kNewspaperProgressThreshold = 32;
 /// Progress is reported after every this many items.
 inline constexpr int kNewspaperProgressStep = 16;
 
-/// No page grows beyond this many characters. Values are substituted into the text built so
-/// far, so a feed whose texts repeat placeholder names could otherwise multiply the page's size
-/// until memory runs out; past the cap, the surplus occurrences are left empty.
+/// The newspaper's items stop before the page would grow beyond this many characters.
 inline constexpr qsizetype kMaxPageCharacters = qsizetype{32} * 1024 * 1024;
 
 /// The stored texts of one item that its page shows, as UTF-8 bytes straight from the
@@ -70,12 +76,12 @@ struct ItemPageSource {
 
 /// Fills the item page template from `item`. With `itemId` the "[add to link list]" link names
 /// that item; without it (folder and news-bin copies) its placeholder stays in the page.
-/// The description is inserted raw, every other text decoded and passed through
-/// `CleanForDisplay`, and the page's body is then sanitized (`SanitizeHtml`); the date shown as the
-/// item list shows it (`ItemDisplayDate`, with `now` for a timestamp that is no date). Empty
-/// comments or source address give "about:blank" links and "Not available" as their text.
-/// Placeholders are replaced one after the other, each everywhere in the text built so far, so a
-/// value holding a later placeholder's name gets that value too.
+/// The description goes in as sanitized markup, every other text decoded, passed through
+/// `CleanForDisplay` and put in as plain text (its shown text, `HtmlShownText`) or as an
+/// address (refused addresses become "about:blank"); the date shown as the item list shows it
+/// (`ItemDisplayDate`, with `now` for a timestamp that is no date). Empty comments or source
+/// address give "about:blank" links and "Not available" as their text. Every placeholder is
+/// filled in one pass: a value holding a placeholder's name shows that name.
 [[nodiscard]] QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId,
                                     const QDateTime& now, const QLocale& locale = QLocale());
 
@@ -93,7 +99,8 @@ using NewspaperProgress = std::function<void(int done, int total)>;
 /// line. When more than `kNewspaperProgressThreshold` items are built, `progress` (when set) is
 /// called with (0, total) before the first, after every `kNewspaperProgressStep` items and
 /// after the last; a caller with a screen shows its progress window and lets events through
-/// there. The body is sanitized as on the item page. With `itemIds`, it receives the ids of
+/// there. The feed's texts go in as on the item page, each item's description sanitized on its
+/// own. With `itemIds`, it receives the ids of
 /// the items the page shows, newest first. Empty when there is no such feed.
 [[nodiscard]] std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId,
                                                          const QDateTime& now,
@@ -131,6 +138,11 @@ struct NavigationDecision {
 /// a host, and mailto with an address. Every other scheme (file, javascript, data, about, the
 /// program's own) stays inside the program.
 [[nodiscard]] bool IsExternallyOpenable(const QUrl& url);
+
+/// The address as it may be handed to the desktop. A mailto address keeps only the fields of a
+/// message (to, cc, bcc, subject, body): a mail program may take others, "attach" among them,
+/// as local files to send along. Other addresses are returned as they are.
+[[nodiscard]] QUrl AddressForDesktop(const QUrl& url);
 
 /// Adds the item's title and link, decoded from UTF-8 without display cleanup, as a checked row
 /// of the links list. Adding the same item again adds another row. Returns the new link id, or

@@ -1,6 +1,7 @@
 #include "views/html_sanitizer.h"
 
 #include "core/web_address.h"
+#include "views/css_style_filter.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -32,20 +33,22 @@ constexpr std::string_view kKept[] = {
     "h2",      "h3",    "h4",       "h5",         "h6",      "header",  "hr",     "i",
     "img",     "ins",   "kbd",      "li",         "main",    "mark",    "ol",     "p",
     "picture", "pre",   "q",        "rp",         "rt",      "ruby",    "s",      "samp",
-    "section", "small", "source",   "span",       "strike",  "strong",  "style",  "sub",
-    "summary", "sup",   "table",    "tbody",      "td",      "tfoot",   "th",     "thead",
-    "time",    "tr",    "track",    "tt",         "u",       "ul",      "var",    "video",
-    "wbr",
+    "section", "small", "source",   "span",       "strike",  "strong",  "sub",    "summary",
+    "sup",     "table", "tbody",    "td",         "tfoot",   "th",      "thead",  "time",
+    "tr",      "track", "tt",       "u",          "ul",      "var",     "video",  "wbr",
 };
 
 // Removed with their content: active content, frames, form controls, document-level
-// elements, foreign content (svg and math have their own ways to fetch and to run), and
-// elements whose content is not shown or is read differently by a browser without scripts.
+// elements, foreign content (svg and math have their own ways to fetch and to run), elements
+// whose content is not shown or is read differently by a browser without scripts, those whose
+// content the parser reads as raw text (an unclosed one swallows everything after it), and
+// style elements: a rule in one item would restyle the whole page.
 constexpr std::string_view kDropped[] = {
-    "applet",   "base",     "button", "canvas",   "datalist", "dialog",   "embed", "frame",
-    "frameset", "iframe",   "input",  "keygen",   "link",     "math",     "meta",  "noembed",
-    "noframes", "noscript", "object", "optgroup", "option",   "output",   "param", "plaintext",
-    "portal",   "script",   "select", "svg",      "template", "textarea", "title", "xmp",
+    "applet", "base",     "button",    "canvas",   "datalist", "dialog",   "embed",
+    "frame",  "frameset", "iframe",    "input",    "keygen",   "link",     "math",
+    "meta",   "noembed",  "noframes",  "noscript", "object",   "optgroup", "option",
+    "output", "param",    "plaintext", "portal",   "script",   "select",   "style",
+    "svg",    "template", "textarea",  "title",    "xmp",
 };
 
 constexpr std::string_view kVoidElements[] = {"area",  "base",   "br",    "col",  "embed",
@@ -89,14 +92,17 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-/// The element's name in lower case; for elements the parser does not know, the name as
-/// written.
-std::string TagName(const GumboElement& element) {
+/// The element's name exactly as the parser read it, in lower case. For elements the parser
+/// knows that is its own name; for others the name is read from the source up to the
+/// characters that end a tag name in HTML, so "<p\v>" is the unknown element "p\v", not "p".
+std::string ElementName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN)
         return gumbo_normalized_tagname(element.tag);
-    GumboStringPiece original = element.original_tag;
-    gumbo_tag_from_original_text(&original);
-    return Lower(std::string_view(original.data, original.length));
+    std::string_view original(element.original_tag.data, element.original_tag.length);
+    if (original.size() < 2 || original.front() != '<')
+        return {};
+    original.remove_prefix(1);
+    return Lower(original.substr(0, original.find_first_of("\t\n\f\r />")));
 }
 
 Treatment TreatmentOf(const GumboNode& node, std::string_view name) {
@@ -171,114 +177,23 @@ bool IsAllowedSrcset(std::string_view value) {
     return true;
 }
 
-/// Style text is judged after lower-casing; escapes and comments could hide a word from
-/// that check while the browser still reads it, so a style using either is refused whole.
-bool IsObscuredStyle(std::string_view css) {
-    return css.find('\\') != std::string_view::npos || css.find("/*") != std::string_view::npos;
-}
-
-bool PositionsOverPage(std::string_view property, std::string_view value) {
-    if (property != "position")
-        return false;
-    return value.find("fixed") != std::string_view::npos ||
-           value.find("absolute") != std::string_view::npos ||
-           value.find("sticky") != std::string_view::npos;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    return text;
-}
-
-/// The declarations of a style attribute that neither position content over the page nor
-/// bind behaviour; empty when nothing is left. Pictures named in a style are requests like
-/// any other picture, so the download rule decides about them.
-std::string FilteredStyleAttribute(std::string_view style) {
-    const std::string lower = Lower(style);
-    if (IsObscuredStyle(lower) || lower.find("expression(") != std::string::npos ||
-        lower.find('<') != std::string::npos)
-        return {};
-    std::string kept;
-    bool dropped = false;
-    std::size_t from = 0;
-    while (from < lower.size()) {
-        std::size_t end = lower.find(';', from);
-        if (end == std::string::npos)
-            end = lower.size();
-        const std::string_view declaration = std::string_view(lower).substr(from, end - from);
-        const std::size_t colon = declaration.find(':');
-        if (colon != std::string_view::npos) {
-            const std::string_view property = Trimmed(declaration.substr(0, colon));
-            const std::string_view value = declaration.substr(colon + 1);
-            const bool binds = property == "behavior" || property == "-moz-binding";
-            if (!binds && !PositionsOverPage(property, value)) {
-                if (!kept.empty())
-                    kept += "; ";
-                kept += Trimmed(style.substr(from, end - from));
-            } else {
-                dropped = true;
-            }
-        }
-        from = end + 1;
-    }
-    // An untouched style stays exactly as written.
-    return dropped ? kept : std::string(style);
-}
-
-/// A style element stays only when it fetches nothing and positions nothing; its text is
-/// written as it stands, so it must not be able to end the element early either.
-bool IsHarmlessStyleElement(std::string_view css) {
-    const std::string lower = Lower(css);
-    if (IsObscuredStyle(lower))
-        return false;
-    for (const char* word : {"@import", "@font-face", "url(", "image-set(", "expression(",
-                             "</style", "behavior", "-moz-binding"}) {
-        if (lower.find(word) != std::string::npos)
-            return false;
-    }
-    std::size_t at = 0;
-    while ((at = lower.find("position", at)) != std::string::npos) {
-        const std::size_t colon = lower.find(':', at);
-        const std::size_t end = lower.find_first_of(";}", at);
-        if (colon != std::string::npos && colon < end &&
-            PositionsOverPage("position", std::string_view(lower).substr(colon, end - colon)))
-            return false;
-        at += 8;
-    }
-    return true;
-}
-
-void AppendEscapedText(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
+/// Appends `text` escaped as the HTML serialisation algorithm escapes text (`attribute`
+/// false) or a double-quoted attribute value; angle brackets are escaped in both.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '&') {
             out += "&amp;";
-            break;
-        case '<':
+        } else if (c == '<') {
             out += "&lt;";
-            break;
-        case '>':
+        } else if (c == '>') {
             out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-void AppendEscapedAttribute(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
+        } else if (c == '"' && attribute) {
             out += "&quot;";
-            break;
-        default:
+        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+            out += "&nbsp;"; // U+00A0
+            ++i;
+        } else {
             out += c;
         }
     }
@@ -312,39 +227,58 @@ void AppendStartTag(std::string& out, const std::string& name, const GumboElemen
         out += ' ';
         out += attributeName;
         out += "=\"";
-        AppendEscapedAttribute(out, value);
+        AppendEscaped(out, value, true);
         out += '"';
     }
     out += '>';
 }
 
-/// The text of an element whose children are all text (a style element).
-std::string ChildText(const GumboElement& element) {
-    std::string text;
-    for (unsigned int i = 0; i < element.children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
-        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
-            child->type == GUMBO_NODE_CDATA)
-            text += child->v.text.text;
-    }
-    return text;
+/// Whether a table part sits where the parser puts one. Anywhere else a browser drops it or
+/// builds the table around it differently, so it is unwrapped.
+bool FitsTableContext(std::string_view name, std::string_view parent) {
+    if (name == "caption" || name == "colgroup" || name == "thead" || name == "tbody" ||
+        name == "tfoot")
+        return parent == "table";
+    if (name == "col")
+        return parent == "colgroup";
+    if (name == "tr")
+        return parent == "thead" || parent == "tbody" || parent == "tfoot";
+    if (name == "td" || name == "th")
+        return parent == "tr";
+    return true;
 }
 
-/// Writes the kept part of `root`'s children. The tree is walked with a stack of its own:
-/// feed text may nest elements far deeper than a call stack could follow.
+/// Elements after whose start tag the parser drops one line break.
+bool DropsLeadingNewline(std::string_view name) {
+    return name == "pre" || name == "listing" || name == "textarea";
+}
+
+/// Writes the kept part of `root`'s children by the HTML serialisation algorithm: every kept
+/// element with its end tag (void elements without), text and attributes escaped, a line
+/// break doubled where the parser would eat the first one. The tree is walked with a stack of
+/// its own: feed text may nest elements far deeper than a call stack could follow.
 void Serialize(const GumboNode& root, std::string& out, std::string_view base) {
     struct Frame {
         const GumboNode* node;
         unsigned int next = 0;
-        std::string endTag; // written when the element's children are done; empty if unwrapped
+        /// The name of the nearest kept element around the children: this one's when kept.
+        std::string keptName;
+        bool kept = false;
+        /// Where the element's content starts in `out`.
+        std::size_t contentStart = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back({&root, 0, {}});
+    stack.push_back({&root, 0, {}, false, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const GumboVector& children = frame.node->v.element.children;
         if (frame.next >= children.length) {
-            out += frame.endTag;
+            if (frame.kept) {
+                if (DropsLeadingNewline(frame.keptName) && out.size() > frame.contentStart &&
+                    out[frame.contentStart] == '\n')
+                    out.insert(frame.contentStart, 1, '\n');
+                out += "</" + frame.keptName + ">";
+            }
             stack.pop_back();
             continue;
         }
@@ -353,40 +287,24 @@ void Serialize(const GumboNode& root, std::string& out, std::string_view base) {
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
-            AppendEscapedText(out, child->v.text.text);
+            AppendEscaped(out, child->v.text.text, false);
             break;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
-            const std::string name = TagName(child->v.element);
-            const Treatment treatment = TreatmentOf(*child, name);
+            const std::string name = ElementName(child->v.element);
+            Treatment treatment = TreatmentOf(*child, name);
+            if (treatment == Treatment::Keep && !FitsTableContext(name, frame.keptName))
+                treatment = Treatment::Unwrap;
             if (treatment == Treatment::Drop)
                 break;
             if (treatment == Treatment::Unwrap) {
-                stack.push_back({child, 0, {}});
-                break;
-            }
-            if (name == "style") {
-                const std::string css = ChildText(child->v.element);
-                if (IsHarmlessStyleElement(css)) {
-                    AppendStartTag(out, name, child->v.element, base);
-                    out += css;
-                    out += "</style>";
-                }
+                stack.push_back({child, 0, frame.keptName, false, 0});
                 break;
             }
             AppendStartTag(out, name, child->v.element, base);
             if (Contains(kVoidElements, name))
                 break;
-            // The parser drops one line break right after these start tags; keep the text's
-            // own one.
-            if ((name == "pre") && child->v.element.children.length > 0) {
-                const auto* first =
-                    static_cast<const GumboNode*>(child->v.element.children.data[0]);
-                if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
-                    first->v.text.text[0] == '\n')
-                    out += '\n';
-            }
-            stack.push_back({child, 0, "</" + name + ">"});
+            stack.push_back({child, 0, name, true, out.size()});
             break;
         }
         case GUMBO_NODE_COMMENT:
@@ -465,6 +383,78 @@ struct GumboOutputDeleter {
         gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
 };
+using ParsedHtml = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+
+/// `html` parsed as the content of a body element, as the pages put it.
+ParsedHtml ParseBodyContent(std::string_view html) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_BODY;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    // Errors are only collected for reporting, which nobody reads here.
+    options.max_errors = 0;
+    return ParsedHtml(gumbo_parse_with_options(&options, html.data(), html.size()));
+}
+
+std::string SanitizeOnce(std::string_view html, std::string_view base) {
+    const ParsedHtml parsed = ParseBodyContent(html);
+    if (!parsed || parsed->root == nullptr)
+        return {};
+    std::string out;
+    out.reserve(html.size() + html.size() / 8);
+    Serialize(*parsed->root, out, base);
+    return out;
+}
+
+/// Plain text: nothing in it nests, so it parses in one pass and sanitizes to itself.
+std::string SanitizedText(std::string_view html) {
+    return SanitizeOnce(TextWithoutTags(html), {});
+}
+
+// Rounds after the first before a tree that keeps changing is given up for its text.
+constexpr int kMaxRounds = 3;
+
+/// The sanitized form of `html`, which sanitizes to itself: that is what guarantees that the
+/// browser builds the tree that was judged, whatever the parser does with markup after
+/// elements were left out around it (a paragraph brought next to another, a link next to a
+/// link). Sanitized again until nothing changes; text only when that does not settle.
+std::string Sanitized(std::string_view html, std::string_view base) {
+    if (NestsTooDeep(html))
+        return SanitizedText(html);
+    std::string out = SanitizeOnce(html, base);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        std::string again = SanitizeOnce(out, base);
+        if (again == out)
+            return NestsTooDeep(out) ? SanitizedText(out) : out;
+        out = std::move(again);
+    }
+    return SanitizedText(out);
+}
+
+/// Appends the text of `root`'s children that a page would show: elements the sanitizer
+/// removes with their content are left out with it.
+void AppendShownText(const GumboNode& root, std::string& out) {
+    std::vector<const GumboNode*> pending{&root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+            node->type == GUMBO_NODE_CDATA) {
+            out += node->v.text.text;
+            continue;
+        }
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
+            continue;
+        if (node != &root && TreatmentOf(*node, ElementName(node->v.element)) == Treatment::Drop)
+            continue;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned int i = children.length; i > 0; --i)
+            pending.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -472,24 +462,68 @@ QString SanitizeHtml(QStringView html, QStringView baseAddress) {
     if (html.isEmpty())
         return {};
     const QByteArray utf8 = html.toUtf8();
+    const QByteArray base = baseAddress.toUtf8();
+    return FromUtf8(
+        Sanitized(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                  std::string_view(base.constData(), static_cast<std::size_t>(base.size()))));
+}
+
+QString HtmlShownText(QStringView html) {
+    if (html.isEmpty())
+        return {};
+    const QByteArray utf8 = html.toUtf8();
     const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (NestsTooDeep(text)) {
-        const std::string plain = TextWithoutTags(text);
-        return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
-    }
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_BODY;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    // Errors are only collected for reporting, which nobody reads here.
-    options.max_errors = 0;
-    const std::unique_ptr<GumboOutput, GumboOutputDeleter> parsed(gumbo_parse_with_options(
-        &options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // Too deep to parse in time: the characters between the tags, references decoded.
+    const ParsedHtml parsed = ParseBodyContent(NestsTooDeep(text) ? TextWithoutTags(text) : text);
     if (!parsed || parsed->root == nullptr)
         return {};
+    std::string shown;
+    AppendShownText(*parsed->root, shown);
+    return FromUtf8(shown);
+}
+
+QString HtmlAttributeText(QStringView value) {
+    if (value.isEmpty())
+        return {};
+    // Written as the value of a quoted attribute, with the one character that would end it
+    // written as a reference; the parser then decodes it as a browser does.
+    QString markup = QStringLiteral("<a title=\"");
+    markup += value.toString().replace(u'"', QStringLiteral("&quot;"));
+    markup += QStringLiteral("\">");
+    const QByteArray utf8 = markup.toUtf8();
+    const ParsedHtml parsed =
+        ParseBodyContent(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (!parsed || parsed->root == nullptr || parsed->root->v.element.children.length == 0)
+        return {};
+    const auto* element = static_cast<const GumboNode*>(parsed->root->v.element.children.data[0]);
+    if (element->type != GUMBO_NODE_ELEMENT)
+        return {};
+    const GumboAttribute* title = gumbo_get_attribute(&element->v.element.attributes, "title");
+    return title == nullptr ? QString() : QString::fromUtf8(title->value);
+}
+
+bool IsAllowedLinkAddress(QStringView address) {
+    const QByteArray utf8 = address.toUtf8();
+    return IsAllowedAddress(
+        "a", "href", std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QString EscapeHtmlText(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
     std::string out;
-    out.reserve(static_cast<std::size_t>(utf8.size()) + utf8.size() / 8);
-    Serialize(*parsed->root, out, baseAddress.toUtf8().toStdString());
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    out.reserve(static_cast<std::size_t>(utf8.size()));
+    AppendEscaped(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                  false);
+    return FromUtf8(out);
+}
+
+QString EscapeHtmlAttribute(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(utf8.size()));
+    AppendEscaped(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                  true);
+    return FromUtf8(out);
 }
 
 QString ContentSecurityPolicy(const PageDownloadOptions& options) {

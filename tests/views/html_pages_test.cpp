@@ -4,6 +4,7 @@
 #include "views/html_pages.h"
 #include "views/item_list_query.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,19 @@ protected:
     std::unique_ptr<TSQLiteDatabase> m_db;
 };
 
+/// The tags of a page as written, from "<" to ">", without their double-quoted values: text and
+/// attribute values carry their angle brackets and quotes as references, so every other "<"
+/// starts a tag and every other quote opens or closes a value.
+std::vector<QString> Tags(const QString& page) {
+    std::vector<QString> tags;
+    for (qsizetype at = page.indexOf(u'<'); at >= 0; at = page.indexOf(u'<', at + 1)) {
+        QString tag = page.sliced(at, page.indexOf(u'>', at) + 1 - at);
+        static const QRegularExpression kQuotedValue(QStringLiteral("\"[^\"]*\""));
+        tags.push_back(tag.remove(kQuotedValue));
+    }
+    return tags;
+}
+
 QString Date(const std::string& timestamp) {
     return ItemDisplayDate(QString::fromStdString(timestamp), kNow, kLocale);
 }
@@ -82,14 +96,14 @@ TEST_F(HtmlPagesTest, ItemPagePutsEveryValueInItsPlace) {
     const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
     const QString idText = QString::number(id);
 
-    // Cleaned values lose numeric references and the listed tags; the description keeps its
-    // markup. The body is written out again by the sanitizer: attributes quoted, text escaped.
+    // Cleaned values lose numeric references and the listed tags and go in as text; the
+    // description keeps its markup, sanitized, in a box of its own.
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<p class=\"item_title\">Café opens</p><p class=\"datetime\">"
+        QStringLiteral("<p class=item_title>Café opens</p><p class=datetime>"
                        "<b>Published:</b> ") +
         Date(item.timestamp) +
-        QStringLiteral(", <b>author:</b> Ann &amp; Bob</p><p>Café <b class=\"x\">bold</b>"
-                       "</p><br><p class=\"link\"><b>Details:</b> "
+        QStringLiteral(", <b>author:</b> Ann &amp; Bob</p><div class=feed_markup><p>Café "
+                       "<b class=\"x\">bold</b></p></div><br><p class=link><b>Details:</b> "
                        "<a href=\"http://example.com/story\">http://example.com/story</a>"
                        "<br> <a href=\"http://example.com/story\">[open in separate "
                        "window]</a><br> <a href=\"nimbrel://nimbrel/links_to_open?") +
@@ -135,39 +149,99 @@ TEST_F(HtmlPagesTest, MissingCommentsAndSourceFallBack) {
     }
 }
 
-TEST_F(HtmlPagesTest, ValuesHoldingLaterPlaceholderNamesAreFilledToo) {
-    // Each placeholder is replaced in the text built so far, in a fixed order.
+TEST_F(HtmlPagesTest, ValuesAreNeverReadForPlaceholdersAgain) {
+    // Every placeholder is filled in one pass over the template.
     StoredItem item;
     item.title = "Title by %%%AUTHOR%%%";
     item.author = "Ann, not %%%ITEM_TITLE%%%";
     item.description = "<p>Read at %%%LINK%%% (item %%%ITEM_ID%%%)</p>";
-    const int id = Insert(item);
-    const QString page = RenderItemPage(*m_db, id, kNow, kLocale).value();
+    const QString page = ItemPage(item);
 
-    EXPECT_TRUE(page.contains(u"<p class=\"item_title\">Title by Ann, not %%%ITEM_TITLE%%%</p>"));
-    EXPECT_TRUE(page.contains(QStringLiteral("<p>Read at http://example.com/story (item ") +
-                              QString::number(id) + QStringLiteral(")</p>")));
+    EXPECT_TRUE(page.contains(u"<p class=item_title>Title by %%%AUTHOR%%%</p>"));
+    EXPECT_TRUE(page.contains(u"<b>author:</b> Ann, not %%%ITEM_TITLE%%%</p>"));
+    EXPECT_TRUE(page.contains(u"<p>Read at %%%LINK%%% (item %%%ITEM_ID%%%)</p>"));
 
-    // Folder and news-bin copies leave the item id alone, also where a value brought it in.
+    // Folder and news-bin copies leave the template's own item id placeholder alone.
     ItemPageSource copy;
     copy.timestamp = item.timestamp;
     copy.link = "http://example.com/copy";
     copy.description = item.description;
     const QString copyPage = BuildItemPage(copy, std::nullopt, kNow, kLocale);
-    EXPECT_TRUE(copyPage.contains(u"<p>Read at http://example.com/copy (item %%%ITEM_ID%%%)</p>"));
     EXPECT_TRUE(copyPage.contains(u"links_to_open?%%%ITEM_ID%%%\">[add to link list]"));
 }
 
-TEST_F(HtmlPagesTest, RepeatedPlaceholdersCannotBlowUpThePage) {
+TEST_F(HtmlPagesTest, PlaceholderNamesInValuesCannotBlowUpThePage) {
+    // A 34 KB title of placeholder names next to a description: the page grows by the title
+    // once, not by the description once per name.
     StoredItem item;
-    item.description.clear();
-    for (int i = 0; i < 100'000; ++i)
-        item.description += "%%%LINK%%%";
-    item.link = "http://example.com/" + std::string(2000, 'a'); // uncapped: 200 M characters
+    item.title.clear();
+    for (int i = 0; i < 2000; ++i)
+        item.title += "%%%DESCRIPTION%%%";
+    item.description = "<p>" + std::string(16 * 1024, 'd') + "</p>";
+    item.link = "http://example.com/" + std::string(2000, 'a');
     const QString page = ItemPage(item);
-    EXPECT_LE(page.size(), kMaxPageCharacters);
+    const qsizetype plain =
+        static_cast<qsizetype>(item.title.size() + item.description.size() + 3 * item.link.size());
+    EXPECT_LT(page.size(), plain + 4096);
     EXPECT_TRUE(page.endsWith(u"</body></html>"));
-    EXPECT_FALSE(page.contains(u"%%%"));
+
+    SetNewspaper(1, 0);
+    const QString newspaper = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
+    EXPECT_LT(newspaper.size(), plain + 4096);
+}
+
+// Feed texts go in as text or as attribute values, whatever they hold: nothing in them can end
+// the template's attribute or element and add markup of its own.
+TEST_F(HtmlPagesTest, FeedTextsCannotAddMarkupOrAttributes) {
+    const std::string hostile = "x\" style=\"position:fixed;top:0\" onclick=\"y\"><img src=z>"
+                                "<script>s</script></a></p><p style=\"position:fixed\">";
+    struct Field {
+        const char* name;
+        std::string StoredItem::*member;
+    };
+    const Field fields[] = {
+        {"title", &StoredItem::title},
+        {"link", &StoredItem::link},
+        {"author", &StoredItem::author},
+        {"comments", &StoredItem::comments},
+        {"source text", &StoredItem::sourceText},
+        {"source url", &StoredItem::sourceUrl},
+    };
+    for (const Field& field : fields) {
+        StoredItem item;
+        item.sourceUrl = "http://source.example/";
+        item.*field.member = "http://e/" + hostile;
+        item.feedId = 5;
+        const QString page = ItemPage(item);
+        m_db->Execute("UPDATE feeds SET title=?, link=?, description=?, copyright=?, "
+                      "feed_newspaper_filter=0 WHERE feed_id=1",
+                      {hostile, "http://e/" + hostile, hostile, hostile});
+        item.feedId = 1;
+        Insert(item);
+        const QString newspaper = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
+        m_db->Execute("DELETE FROM items");
+        for (const QString& built : {page, newspaper}) {
+            for (const QString& tag : Tags(built)) {
+                for (const char16_t* injected : {u"<img", u"<script", u"onclick", u"position"})
+                    EXPECT_FALSE(tag.contains(injected)) << field.name << ": " << tag.toStdString();
+            }
+        }
+    }
+
+    // Addresses pass the link rule of feed markup; character references read as a browser
+    // reads them in an attribute.
+    const std::pair<const char*, const char16_t*> links[] = {
+        {"javascript:alert(1)", u"<b>Details:</b> <a>javascript:alert(1)</a><br> <a>[open"},
+        {" JaVa\tScRiPt:alert(1)", u"<b>Details:</b> <a>"},
+        {"file:///etc/passwd", u"<b>Details:</b> <a>file:///etc/passwd</a>"},
+        {"http://e/?a=1&amp;b=2", u"<a href=\"http://e/?a=1&amp;b=2\">http://e/?a=1&amp;b=2</a>"},
+        {"mailto:a@e.org", u"<a href=\"mailto:a@e.org\">mailto:a@e.org</a>"},
+    };
+    for (const auto& [link, expected] : links) {
+        StoredItem item;
+        item.link = link;
+        EXPECT_TRUE(ItemPage(item).contains(QString::fromUtf16(expected))) << link;
+    }
 }
 
 TEST_F(HtmlPagesTest, NewspaperShowsThe256NewestItemsNewestFirst) {
@@ -196,7 +270,7 @@ TEST_F(HtmlPagesTest, NewspaperShowsThe256NewestItemsNewestFirst) {
                              calls.emplace_back(done, total);
                          }).value();
 
-    EXPECT_EQ(page.count(u"<p class=\"item_title\">"), 256);
+    EXPECT_EQ(page.count(u"<p class=item_title>"), 256);
     EXPECT_FALSE(page.contains(u">Other feed<"));
     const qsizetype newest = page.indexOf(u">Item 299</a>");
     const qsizetype next = page.indexOf(u">Item 298</a>");
@@ -224,10 +298,9 @@ TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
         ++progressCalls;
     };
     const QString empty = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
-    EXPECT_TRUE(
-        empty.contains(u"<p class=\"feed_title\"><a href=\"http://cafe.example/\">Café "
-                       u"news</a></p>Daily<br><hr width=\"90%\" align=\"center\" "
-                       u"size=\"1\"><p class=\"feed_copyright\">(c) Café</p></body></html>"))
+    EXPECT_TRUE(empty.contains(u"<p class=feed_title><a href=\"http://cafe.example/\">Café "
+                               u"news</a></p>Daily<br><hr width=90% align=center size=1><p "
+                               u"class=feed_copyright>(c) Café</p></body></html>"))
         << empty.toStdString();
 
     StoredItem unread;
@@ -238,23 +311,77 @@ TEST_F(HtmlPagesTest, NewspaperFollowsTheFeedsOwnFilter) {
     const int id = Insert(unread);
     const QString page = RenderFeedNewspaper(*m_db, 2, kNow, kLocale, countCalls).value();
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<hr width=\"90%\" align=\"center\" size=\"1\"><p class=\"item_title\"><a "
+        QStringLiteral("<hr width=90% align=center size=1><p class=item_title><a "
                        "href=\"http://example.com/story\">Café fresh</a></p><p "
-                       "class=\"item_author\"><b>By</b> Ann, <b>published</b> ") +
+                       "class=item_author><b>By</b> Ann, <b>published</b> ") +
         Date(unread.timestamp) +
         QStringLiteral(
-            "</p><p>Raw é by Ann</p><p style=\"padding-top: 1px; padding-bottom: 1px; "
-            "spacing: "
-            "0px; font-size: 10px;\">[<a href=\"http://example.com/story\">open in separate "
-            "window</a>] <a href=\"nimbrel://nimbrel/links_to_open?") +
+            "</p><div class=feed_markup><p>Raw é by %%%ITEM_AUTHOR%%%</p></div><p "
+            "style=\"padding-top: 1px; padding-bottom: 1px; spacing: 0px; font-size: 10px;\">"
+            "[<a href=\"http://example.com/story\">open in separate window</a>] <a "
+            "href=\"nimbrel://nimbrel/links_to_open?") +
         QString::number(id) +
-        QStringLiteral("\">[add to link list]</a></p><hr width=\"90%\" align=\"center\" "
-                       "size=\"1\"><p class=\"feed_copyright\">")))
+        QStringLiteral("\">[add to link list]</a></p><hr width=90% align=center size=1><p "
+                       "class=feed_copyright>")))
         << page.toStdString();
     EXPECT_FALSE(page.contains(u"Already read"));
     EXPECT_EQ(progressCalls, 0); // 32 items or fewer show no progress
 
     EXPECT_FALSE(RenderFeedNewspaper(*m_db, 999, kNow, kLocale).has_value());
+}
+
+// Each item's markup is sanitized on its own: what one item holds cannot restyle, hide or
+// flatten the others.
+TEST_F(HtmlPagesTest, OneItemCannotTouchTheOthersOnTheNewspaper) {
+    SetNewspaper(1, 0);
+    std::string deep;
+    for (int i = 0; i < 200'000; ++i)
+        deep += "<div>";
+    deep += "deep text";
+    const std::string hostile[] = {
+        "<style>.item_title { display: none } p { color: white }</style>style item",
+        "<p>before</p><plaintext><p>swallowed",
+        "<xmp>",
+        "<noembed>",
+        "<table><tr><td>unclosed",
+        "<a href=\"http://attacker/\">open link",
+        "<div style=\"position: fixed; inset: 0\">cover</div>",
+        deep,
+    };
+    TransactionGuard transaction(*m_db);
+    int minute = 0;
+    const auto add = [&](const std::string& title, const std::string& description) {
+        StoredItem item;
+        item.timestamp = "2026-12-10 08:" + std::to_string(10 + minute++) + ":00";
+        item.title = title;
+        item.description = description;
+        Insert(item);
+    };
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        add("Ordinary " + std::to_string(i),
+            "<p>ordinary <b>text</b> " + std::to_string(i) + "</p>");
+        add("Hostile " + std::to_string(i), hostile[i]);
+    }
+    transaction.commit();
+
+    const QString page = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        const QString n = QString::number(i);
+        EXPECT_TRUE(page.contains(QStringLiteral(">Ordinary ") + n + QStringLiteral("</a>"))) << i;
+        EXPECT_TRUE(
+            page.contains(QStringLiteral("<div class=feed_markup><p>ordinary <b>text</b> ") + n +
+                          QStringLiteral("</p></div>")))
+            << i;
+        EXPECT_TRUE(page.contains(QStringLiteral(">Hostile ") + n + QStringLiteral("</a>"))) << i;
+    }
+    EXPECT_EQ(page.count(u"[add to link list]</a></p><hr width=90% align=center size=1>"),
+              2 * static_cast<qsizetype>(std::size(hostile)));
+    EXPECT_EQ(page.count(u"<style"), 1); // the template's own
+    for (const char16_t* gone : {u"<plaintext", u"<xmp", u"<noembed", u"position: fixed"})
+        EXPECT_FALSE(page.contains(gone)) << QString::fromUtf16(gone).toStdString();
+    EXPECT_TRUE(page.contains(u"<div class=feed_markup>deep text</div>"));
+    EXPECT_TRUE(page.contains(u"<div class=feed_markup><a href=\"http://attacker/\">open "
+                              u"link</a></div>"));
 }
 
 TEST(NavigationTest, DecidesEachKindOfAddress) {
@@ -332,6 +459,22 @@ TEST_F(HtmlPagesTest, RelativeAddressesResolveAgainstTheFeedAddress) {
     m_db->Execute("UPDATE feeds SET xml_url='https://news.example/blog/feed.xml' WHERE feed_id=1");
     const QString newspaper = RenderFeedNewspaper(*m_db, 1, kNow, kLocale).value();
     EXPECT_TRUE(newspaper.contains(u"https://news.example/blog/post/1")) << newspaper.toStdString();
+}
+
+TEST(NavigationTest, MailAddressesLoseFieldsThatNameFiles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mailto:a@e.org?attach=/etc/passwd", "mailto:a@e.org"},
+        {"mailto:a@e.org?subject=Hi%20there&ATTACH=file:///home/u/.ssh/id_rsa&body=x%26y&"
+         "attachment=~/a&cc=b@e.org",
+         "mailto:a@e.org?subject=Hi%20there&body=x%26y&cc=b@e.org"},
+        {"mailto:?to=a@e.org&%61ttach=/etc/passwd", "mailto:?to=a@e.org"},
+        {"mailto:a@e.org", "mailto:a@e.org"},
+        {"http://e.org/?attach=/etc/passwd", "http://e.org/?attach=/etc/passwd"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(AddressForDesktop(QUrl(QString::fromUtf8(in))).toString(QUrl::FullyEncoded),
+                  QString::fromUtf8(out))
+            << in;
 }
 
 TEST_F(HtmlPagesTest, AddingAnItemToLinksAddsACheckedRowEachTime) {

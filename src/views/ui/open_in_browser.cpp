@@ -56,7 +56,8 @@ OpenOutcome OpenInBrowser(const QUrl& url) {
                url);
         return OpenOutcome::Refused;
     }
-    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    const QUrl address = AddressForDesktop(url);
+    const bool opened = Opener() ? Opener()(address) : QDesktopServices::openUrl(address);
     if (opened)
         return OpenOutcome::Opened;
     Report(QStringLiteral("The desktop could not open %1"), url);

@@ -18,7 +18,8 @@ enum class OpenOutcome {
 };
 
 /// The one way an address leaves the program. http, https and ftp addresses with a host and
-/// mailto addresses (`IsExternallyOpenable`) go to the desktop's default handler; any other
+/// mailto addresses (`IsExternallyOpenable`) go to the desktop's default handler, mailto
+/// addresses without fields that could name local files (`AddressForDesktop`); any other
 /// address is refused and the status reporter says so; "about:blank" is ignored. When the
 /// desktop cannot open an allowed address, the status reporter says that and the help window
 /// shows "noff.htm" from the program folder, when that page exists. Main thread only.
