@@ -21,6 +21,7 @@
 #include "views/ui/message_dialogs.h"
 #include "views/ui/online_help_form.h"
 #include "views/ui/open_in_browser.h"
+#include "views/ui/plain_text.h"
 #include "views/ui/split_page.h"
 
 #include <QApplication>
@@ -258,8 +259,7 @@ void TMainForm::ReportingFailures(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(this, QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(this, QString::fromUtf8(failure.what()));
     }
 }
 
@@ -276,8 +276,7 @@ bool TMainForm::Start() {
         // the program ends; nothing is retried.
         if (m_retrieval)
             m_retrieval->Stop();
-        QMessageBox::critical(nullptr, QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(nullptr, QString::fromUtf8(failure.what()));
         return false;
     }
 }

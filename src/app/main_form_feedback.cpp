@@ -7,6 +7,7 @@
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/plain_text.h"
 #include "views/ui/split_page.h"
 
 #include <QLabel>
@@ -56,7 +57,7 @@ void TMainForm::FeedAddressChanged(int feedId, const QString& /*from*/, const QS
         // The new address is worth showing without the title.
     }
     m_statusPanels[0]->setText(translate("LNG_MainForm_FeedMovedStatus").arg(title, to));
-    m_statusPanels[0]->setToolTip(m_statusPanels[0]->text());
+    m_statusPanels[0]->setToolTip(PlainToolTip(m_statusPanels[0]->text()));
 }
 
 void TMainForm::MarkCheckFailed(int feedId, const QString& reason) {
@@ -76,7 +77,7 @@ void TMainForm::MarkCheckFailed(int feedId, const QString& reason) {
         // The reason is worth showing without the title.
     }
     m_statusPanels[0]->setText(translate("LNG_MainForm_FeedCheckFailedStatus").arg(title, shown));
-    m_statusPanels[0]->setToolTip(m_statusPanels[0]->text());
+    m_statusPanels[0]->setToolTip(PlainToolTip(m_statusPanels[0]->text()));
 }
 
 void TMainForm::GiveItemListsTenRows() {

@@ -2,7 +2,6 @@
 
 #include "app/main_form.h"
 #include "core/language.h"
-#include "core/program_info.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/feed_secrets.h"
 #include "retrieval/http_fetch.h"
@@ -19,13 +18,13 @@
 #include "views/feed_lists.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/message_dialogs.h"
+#include "views/ui/plain_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLocale>
-#include <QMessageBox>
 #include <QProgressDialog>
 
 #include <atomic>
@@ -119,8 +118,7 @@ void SubscriptionCommands::Guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(&m_form, QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(&m_form, QString::fromUtf8(failure.what()));
     }
 }
 
@@ -326,8 +324,7 @@ void SubscriptionCommands::CompactDatabase() {
         retrieval->ResumeChecking();
 
     if (!failure.empty()) {
-        QMessageBox::critical(&m_form, QString::fromUtf8(program_info::kProgramName),
-                              QString::fromStdString(failure));
+        ShowFailure(&m_form, QString::fromStdString(failure));
         return;
     }
     InfoUser(translate("LNG_MainForm_CompactDatabaseDone")

@@ -74,6 +74,7 @@ TNewFromOPMLForm::TNewFromOPMLForm(TSQLiteDatabase& db, std::function<void(bool)
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->hide();
     m_result = new QLabel(this);
+    m_result->setTextFormat(Qt::PlainText);
     m_result->setObjectName(QStringLiteral("ResultLabel"));
     m_cancel = NewButton("CancelBtn", this);
     m_cancel->hide();

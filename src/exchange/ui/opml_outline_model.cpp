@@ -1,5 +1,7 @@
 #include "exchange/ui/opml_outline_model.h"
 
+#include "views/ui/plain_text.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -77,7 +79,7 @@ QVariant OpmlOutlineModel::data(const QModelIndex& index, int role) const {
         return QApplication::style()->standardIcon(outline.IsFolder() ? QStyle::SP_DirIcon
                                                                       : QStyle::SP_FileIcon);
     if (role == Qt::ToolTipRole && index.column() == TitleColumn && !outline.folder.empty())
-        return Text(outline.folder);
+        return PlainToolTip(Text(outline.folder));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/online_help_form.h"
+#include "views/ui/plain_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,7 +176,7 @@ QVariant FolderRuleListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (!problem.isEmpty() &&
             (column == IdColumn || column == KeywordColumn || column == ProblemColumn))
-            return problem;
+            return PlainToolTip(problem);
         return {};
     case Qt::ForegroundRole:
         if (column == ProblemColumn)

@@ -1,7 +1,6 @@
 #include "views/ui/container_page_controller.h"
 
 #include "core/main_page.h"
-#include "core/program_info.h"
 #include "store/sqlite_database.h"
 #include "views/container_lists.h"
 #include "views/html_pages.h"
@@ -11,11 +10,11 @@
 #include "views/ui/embedded_browser.h"
 #include "views/ui/item_list_actions.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/plain_text.h"
 #include "views/ui/split_page.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -123,9 +122,7 @@ void ContainerPageController::Guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(m_parts.pages->window(),
-                              QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
     }
 }
 

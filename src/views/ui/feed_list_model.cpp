@@ -2,6 +2,7 @@
 
 #include "core/language.h"
 #include "views/ui/list_icons.h"
+#include "views/ui/plain_text.h"
 
 #include <QColor>
 #include <QFont>
@@ -113,7 +114,7 @@ QVariant FeedListModel::data(const QModelIndex& index, int role) const {
         const auto failed = m_failures.find(row.feedId);
         if (failed == m_failures.end())
             return {};
-        return translate("LNG_MainForm_FeedCheckFailed").arg(failed->second);
+        return PlainToolTip(translate("LNG_MainForm_FeedCheckFailed").arg(failed->second));
     }
     case Qt::FontRole:
         if (row.HasUnread()) {

@@ -1,7 +1,6 @@
 #include "views/ui/feeds_page_controller.h"
 
 #include "core/language.h"
-#include "core/program_info.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/feed_lists.h"
@@ -16,6 +15,7 @@
 #include "views/ui/long_process_form.h"
 #include "views/ui/main_pages.h"
 #include "views/ui/open_in_browser.h"
+#include "views/ui/plain_text.h"
 #include "views/ui/split_page.h"
 
 #include <QAction>
@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -205,9 +204,7 @@ void FeedsPageController::Guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(m_parts.pages->window(),
-                              QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
     }
 }
 

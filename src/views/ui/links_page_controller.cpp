@@ -1,7 +1,6 @@
 #include "views/ui/links_page_controller.h"
 
 #include "core/language.h"
-#include "core/program_info.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/layout_parameters.h"
 #include "views/links_list.h"
@@ -9,11 +8,11 @@
 #include "views/ui/main_pages.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/open_in_browser.h"
+#include "views/ui/plain_text.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -101,8 +100,7 @@ void LinksPageController::Guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(m_pages->window(), QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(m_pages->window(), QString::fromUtf8(failure.what()));
     }
 }
 
