@@ -1,7 +1,6 @@
 #include "organise/ui/search_page_controller.h"
 
 #include "core/language.h"
-#include "core/program_info.h"
 #include "organise/search.h"
 #include "organise/search_thread.h"
 #include "organise/ui/search_models.h"
@@ -10,6 +9,7 @@
 #include "views/layout_parameters.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/plain_text.h"
 #include "views/ui/split_page.h"
 
 #include <QCheckBox>
@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
@@ -199,9 +198,7 @@ void SearchPageController::Guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(m_parts.pages->window(),
-                              QString::fromUtf8(program_info::kProgramName),
-                              QString::fromUtf8(failure.what()));
+        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
     }
 }
 
@@ -297,8 +294,7 @@ void SearchPageController::Finish() {
     Report(QString());
     SetControlsEnabled(true);
     if (!failure.isEmpty())
-        QMessageBox::critical(m_parts.pages->window(),
-                              QString::fromUtf8(program_info::kProgramName), failure);
+        ShowFailure(m_parts.pages->window(), failure);
     Q_EMIT searchFinished();
 }
 
