@@ -6,16 +6,20 @@
 # can be set against it. Usage:
 #   bench/hostile_documents.sh [NIMBREL_CLI [BASELINE_NIMBREL_CLI]]
 # With a baseline program (another build) both run on the same documents in this run and the
-# ratios are printed. Needs python3 (to serve the documents), sqlite3 and GNU time.
+# ratios are printed. ITEMS (default 2000000) sets the number of tiny items, DOCS (default
+# "flat deep items") the documents run. Needs python3 (to serve the documents), sqlite3 and
+# GNU time.
 set -euo pipefail
 cli=${1:-build/bin/nimbrel-cli}
 baseline=${2:-}
+items=${ITEMS:-2000000}
+docs=${DOCS:-flat deep items}
 work=$(mktemp -d)
 trap 'kill "${server:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
+python3 - "$work" "$items" <<'PY'
 import sys
-work = sys.argv[1]
+work, items = sys.argv[1], int(sys.argv[2])
 def write(name, parts):
     with open(f"{work}/{name}", "w") as out:
         for part in parts:
@@ -25,14 +29,14 @@ write("flat.xml", ["<rss><channel><title>Flat</title><item><title>flat</title><d
 write("deep.xml", ["<rss><channel><title>Deep</title><item><title>deep</title><description>",
                    "<a>" * 2_300_000, "x", "</a>" * 2_300_000,
                    "</description></item></channel></rss>"])
-write("items.xml", ["<rss><channel><title>Items</title>", "<item/>" * 2_000_000,
+write("items.xml", ["<rss><channel><title>Items</title>", "<item/>" * items,
                     "</channel></rss>"])
 PY
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 (cd "$work" && exec python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
 server=$!
 sleep 1
-for doc in flat deep items; do
+for doc in $docs; do
     echo "$doc.xml: $(stat -c %s "$work/$doc.xml") bytes"
 done
 
@@ -62,7 +66,7 @@ watch_stored() {
 
 run() {
     local program=$1 name=$2
-    for doc in flat deep items; do
+    for doc in $docs; do
         local db="$work/$name-$doc.rdb" settings="$work/$name.ini"
         "$program" --settings "$settings" --db "$db" init >/dev/null
         read -r add_kib add_s < <(timed "$program" --settings "$settings" --db "$db" add-feed \
@@ -72,7 +76,7 @@ run() {
         local started stored="-"
         started=$(python3 -c 'import time; print(time.time())')
         if [ "$doc" = items ]; then
-            watch_stored "$db" 2000000 "$started" >"$work/stored" &
+            watch_stored "$db" "$items" "$started" >"$work/stored" &
             local watcher=$!
         fi
         read -r check_kib check_s < <(timed "$program" --settings "$settings" --db "$db" check \
@@ -89,24 +93,32 @@ run() {
 }
 
 run "$cli" current
-python3 - "$current_items_s" "$current_stored" <<'PY'
+case " $docs " in *" items "*)
+    python3 - "$current_items_s" "$current_stored" <<'PY'
 import sys
 total, stored = map(float, sys.argv[1:])
-print(f"current: whole check {total / stored:.2f} x the time to store the items")
+print(f"current: whole check {total / stored:.2f} x the time to store the items, "
+      f"{total - stored:.1f} s after the last item was stored")
 PY
+    ;;
+esac
 if [ -n "$baseline" ]; then
     run "$baseline" baseline
-    for doc in flat deep items; do
+    for doc in $docs; do
         python3 - "$doc" $(eval echo "\$current_${doc}_add \$baseline_${doc}_add \$current_${doc}_check \$baseline_${doc}_check") <<'PY'
 import sys
 doc, ca, ba, cc, bc = sys.argv[1], *map(float, sys.argv[2:])
 print(f"{doc}: add-feed peak {ca / ba:.2f} of the baseline, check peak {cc / bc:.2f} of the baseline")
 PY
     done
-    python3 - "$baseline_items_s" "$baseline_stored" "$current_items_s" <<'PY'
+    case " $docs " in *" items "*)
+        python3 - "$baseline_items_s" "$baseline_stored" "$current_items_s" <<'PY'
 import sys
 total, stored, current = map(float, sys.argv[1:])
-print(f"baseline: whole check {total / stored:.2f} x the time to store the items; "
+print(f"baseline: whole check {total / stored:.2f} x the time to store the items, "
+      f"{total - stored:.1f} s after the last item was stored; "
       f"current check takes {current / total:.2f} of the baseline's time")
 PY
+        ;;
+    esac
 fi

@@ -468,6 +468,9 @@ void FinishTexts(ItemFields& i) {
     CapCharacters(i.link, kMaxAddressCharacters);
     CapCharacters(i.comments, kMaxAddressCharacters);
     CapCharacters(i.sourceUrl, kMaxAddressCharacters);
+    CleanStoredText(i.earlierTitle);
+    if (i.earlierTitle == i.title)
+        i.earlierTitle.clear();
 }
 
 /// The base address in scope at `node`, its own xml:base included, as XML Base says: each
@@ -836,7 +839,9 @@ ChannelFields ReadAtomChannel(pugi::xml_node root, const AtomNames& names,
 ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
                          const std::string& feedAuthor, const std::string& base) {
     ItemFields i;
-    i.title = AtomText(names.Child(entry, "title"));
+    const pugi::xml_node title = names.Child(entry, "title");
+    i.title = AtomText(title);
+    i.earlierTitle = PlainText(title);
     i.link = AtomLink(names, entry, "alternate", base);
     if (Trimmed(i.link).empty()) {
         // An entry whose id is a web address is usually found there.
@@ -856,6 +861,7 @@ ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
     if (Trimmed(i.sourceUrl).empty())
         i.sourceUrl = AtomLink(names, source, "alternate", base);
     TrimAll(i);
+    i.earlierTitle = Trimmed(std::move(i.earlierTitle));
     return i;
 }
 

@@ -26,6 +26,10 @@ struct ChannelFields {
 struct ItemFields {
     std::string title, link, description, author, category, comments, timestamp, sourceText,
         sourceUrl;
+    /// The title as earlier versions of the reader stored it, when it reads differently now (an
+    /// Atom title given as HTML, XHTML or base64); empty otherwise. The duplicate test takes
+    /// an item stored under it for this one, so an update does not store a feed's items twice.
+    std::string earlierTitle;
 };
 
 /// NotUsable: not well-formed, a root element the reader does not know, or an RSS or RDF

@@ -1,8 +1,10 @@
 #include "retrieval/feed_store.h"
 
+#include "retrieval/feed_text.h"
 #include "store/sqlite_database.h"
 
 #include <QCryptographicHash>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -54,14 +56,28 @@ std::string UndatedKey(std::string_view title, std::string_view description) {
     return key;
 }
 
+/// A stored text as the reader would store it today: rows stored before control characters
+/// were dropped and C1 characters mapped still match the same item read now.
+std::string_view AsStoredNow(std::string_view stored, std::string& buffer) {
+    if (!NeedsCleaning(stored))
+        return stored;
+    buffer.assign(stored);
+    CleanStoredText(buffer);
+    return buffer;
+}
+
 } // namespace
 
 std::vector<std::string> DuplicateKeys(const TSQLiteRow& row) {
     if (row.IsNull(1) || row.IsNull(2))
         return {};
-    std::vector<std::string> keys{UndatedKey(row.TextView(1), row.TextView(2))};
+    std::string titleBuffer;
+    std::string descriptionBuffer;
+    const std::string_view title = AsStoredNow(row.TextView(1), titleBuffer);
+    const std::string_view description = AsStoredNow(row.TextView(2), descriptionBuffer);
+    std::vector<std::string> keys{UndatedKey(title, description)};
     if (!row.IsNull(0))
-        keys.push_back(DatedKey(row.TextView(0), row.TextView(1), row.TextView(2)));
+        keys.push_back(DatedKey(row.TextView(0), title, description));
     return keys;
 }
 
@@ -80,10 +96,13 @@ void ComparisonSet::Add(std::int64_t itemId, const TSQLiteRow& row) {
     if (row.IsNull(2) || row.IsNull(3))
         return;
     const std::hash<std::string_view> hash;
-    m_undated.push_back({hash(UndatedKey(row.TextView(2), row.TextView(3))), itemId});
+    std::string titleBuffer;
+    std::string descriptionBuffer;
+    const std::string_view title = AsStoredNow(row.TextView(2), titleBuffer);
+    const std::string_view description = AsStoredNow(row.TextView(3), descriptionBuffer);
+    m_undated.push_back({hash(UndatedKey(title, description)), itemId});
     if (!row.IsNull(1))
-        m_dated.push_back(
-            {hash(DatedKey(row.TextView(1), row.TextView(2), row.TextView(3))), itemId});
+        m_dated.push_back({hash(DatedKey(row.TextView(1), title, description)), itemId});
 }
 
 void ComparisonSet::Refresh(TSQLiteDatabase& db) {
@@ -101,10 +120,9 @@ void ComparisonSet::Refresh(TSQLiteDatabase& db) {
                       {m_feedId, static_cast<long long>(m_window)}, take);
         m_loaded = true;
         if (db.HasTable("removeditems"))
-            db.ForEachRow("SELECT item_key FROM removeditems WHERE feed_id=?", {m_feedId},
-                          [this](const TSQLiteRow& row) {
-                              m_removed.insert(std::string(row.TextView(0)));
-                          });
+            db.ForEachRow(
+                "SELECT item_key FROM removeditems WHERE feed_id=?", {m_feedId},
+                [this](const TSQLiteRow& row) { m_removed.insert(std::string(row.TextView(0))); });
     } else {
         db.ForEachRow("SELECT item_id, timestamp, title, description FROM items WHERE "
                       "feed_id=? AND item_id>? ORDER BY item_id",
@@ -118,22 +136,31 @@ void ComparisonSet::Refresh(TSQLiteDatabase& db) {
 }
 
 bool ComparisonSet::Confirms(TSQLiteDatabase& db, std::int64_t itemId, const ItemFields& item,
-                             bool dated) const {
+                             const std::string& title, bool dated) const {
     bool same = false;
     db.ForEachRow("SELECT timestamp, title, description FROM items WHERE item_id=?", {itemId},
                   [&](const TSQLiteRow& row) {
                       if (row.IsNull(1) || row.IsNull(2) || (dated && row.IsNull(0)))
                           return;
-                      same = row.TextView(1) == item.title && row.TextView(2) == item.description &&
+                      std::string titleBuffer;
+                      std::string descriptionBuffer;
+                      same = AsStoredNow(row.TextView(1), titleBuffer) == title &&
+                             AsStoredNow(row.TextView(2), descriptionBuffer) == item.description &&
                              (!dated || row.TextView(0) == item.timestamp);
                   });
     return same;
 }
 
 bool ComparisonSet::Contains(TSQLiteDatabase& db, const ItemFields& item) const {
+    return Holds(db, item, item.title) ||
+           (!item.earlierTitle.empty() && Holds(db, item, item.earlierTitle));
+}
+
+bool ComparisonSet::Holds(TSQLiteDatabase& db, const ItemFields& item,
+                          const std::string& title) const {
     const bool dated = !item.timestamp.empty();
-    const std::string key = dated ? DatedKey(item.timestamp, item.title, item.description)
-                                  : UndatedKey(item.title, item.description);
+    const std::string key = dated ? DatedKey(item.timestamp, title, item.description)
+                                  : UndatedKey(title, item.description);
     // An item retention removed is remembered as stored, so it does not come back.
     if (!m_removed.empty() && m_removed.contains(RemovedItemKey(key)))
         return true;
@@ -141,7 +168,7 @@ bool ComparisonSet::Contains(TSQLiteDatabase& db, const ItemFields& item) const 
     const std::vector<Entry>& entries = dated ? m_dated : m_undated;
     const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{hash, INT64_MIN});
     for (auto it = first; it != entries.end() && it->hash == hash; ++it) {
-        if (Confirms(db, it->itemId, item, dated))
+        if (Confirms(db, it->itemId, item, title, dated))
             return true;
     }
     return false;

@@ -23,7 +23,9 @@ void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel
 /// most recently stored items has the same title and description and, when the document item
 /// has a timestamp, the same timestamp. The window is the feed's 512 newest items, or as many
 /// as the document holds when that is more, so an unchanged document never adds anything.
-/// Texts compare byte for byte, as SQL's "=" does; a NULL column equals nothing. Items stored
+/// Texts compare byte for byte, as SQL's "=" does, except that stored texts are read as the
+/// reader stores them now (controls XML forbids left out, U+0080–U+009F as windows-1252), and
+/// an item's earlier title counts as well as its title; a NULL column equals nothing. Items stored
 /// from the document being handled are not added, so an item listed twice in one document is
 /// stored twice.
 ///
@@ -52,15 +54,17 @@ private:
         }
     };
     void Add(std::int64_t itemId, const TSQLiteRow& row);
+    [[nodiscard]] bool Holds(TSQLiteDatabase& db, const ItemFields& item,
+                             const std::string& title) const;
     [[nodiscard]] bool Confirms(TSQLiteDatabase& db, std::int64_t itemId, const ItemFields& item,
-                                bool dated) const;
+                                const std::string& title, bool dated) const;
 
     int m_feedId;
     std::size_t m_window;
     bool m_loaded = false;
     std::int64_t m_newestSeen = 0;
-    std::vector<Entry> m_dated;   // timestamp, title, description
-    std::vector<Entry> m_undated; // title, description
+    std::vector<Entry> m_dated;                // timestamp, title, description
+    std::vector<Entry> m_undated;              // title, description
     std::unordered_set<std::string> m_removed; // RemovedItemKey of either, for removed items
     /// Ids this document stored, as ascending closed ranges: ids mostly come one after another.
     std::vector<std::pair<std::int64_t, std::int64_t>> m_stored;

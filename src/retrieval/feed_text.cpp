@@ -50,13 +50,23 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-} // namespace
-
-void CleanStoredText(std::string& text) {
+/// Where the first character `CleanStoredText` changes stands; the size when there is none.
+std::size_t FirstToClean(std::string_view text) {
     std::size_t first = 0;
     while (first < text.size() && !IsForbiddenControl(static_cast<unsigned char>(text[first])) &&
            !IsC1At(text, first))
         ++first;
+    return first;
+}
+
+} // namespace
+
+bool NeedsCleaning(std::string_view text) {
+    return FirstToClean(text) != text.size();
+}
+
+void CleanStoredText(std::string& text) {
+    const std::size_t first = FirstToClean(text);
     if (first == text.size())
         return; // the usual case: nothing to copy
     std::string out(text, 0, first);

@@ -18,6 +18,8 @@ inline constexpr std::size_t kMaxAddressCharacters = 8192;
 /// five code points windows-1252 leaves unassigned stay. `text` is valid UTF-8; a text without
 /// any of them is not copied.
 void CleanStoredText(std::string& text);
+/// Whether `CleanStoredText` would change `text`.
+[[nodiscard]] bool NeedsCleaning(std::string_view text);
 
 /// Cuts valid UTF-8 `text` after `maxCharacters` characters, never inside a character.
 void CapCharacters(std::string& text, std::size_t maxCharacters);

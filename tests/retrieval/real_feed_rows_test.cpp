@@ -261,6 +261,35 @@ TEST_F(RealFeedRowsTest, UndeclaredCharsetsAreRecognised) {
               "Новости России: сегодня солнечно, двадцать пять градусов.");
 }
 
+// Items an earlier reader stored read differently under these rules (an Atom title given as
+// HTML, C1 characters); the first check after the update must not store them a second time.
+TEST_F(RealFeedRowsTest, ItemsStoredBeforeTheseRulesAreNotStoredAgain) {
+    const auto storeAsBefore = [&](int feedId, const std::string& title,
+                                   const std::string& description) {
+        m_db->Execute("INSERT INTO items (feed_id, timestamp, title, description, item_color, "
+                      "read) VALUES (?, '2024-03-05 10:20:30', ?, ?, 0, 0)",
+                      {feedId, title, description});
+    };
+    storeAsBefore(1, "It&#8217;s <b>here</b>", "S");
+    storeAsBefore(2, "It\u0092s", "Caf\u00e9 \u0096 x");
+    StoreDocument("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>A</title><entry>"
+                  "<title type=\"html\">It&amp;#8217;s &lt;b&gt;here&lt;/b&gt;</title>"
+                  "<summary>S</summary><updated>2024-03-05T10:20:30Z</updated></entry></feed>",
+                  1);
+    StoreDocument("<rss><channel><title>R</title><item><title>It&#146;s</title><description>"
+                  "Caf&#233; &#150; x</description><pubDate>Tue, 05 Mar 2024 10:20:30 GMT"
+                  "</pubDate></item></channel></rss>",
+                  2);
+    EXPECT_EQ(Rows(1).size(), 1u);
+    EXPECT_EQ(Rows(2).size(), 1u);
+
+    // A different item is still new.
+    StoreDocument("<rss><channel><title>R</title><item><title>It&#146;s new</title>"
+                  "<pubDate>Tue, 05 Mar 2024 10:20:30 GMT</pubDate></item></channel></rss>",
+                  2);
+    EXPECT_EQ(Rows(2).size(), 2u);
+}
+
 // Titles, authors and links are cut at lengths no real feed reaches, on a character boundary.
 TEST_F(RealFeedRowsTest, LongFieldsAreCutOnACharacterBoundary) {
     std::string title;
