@@ -212,14 +212,13 @@ QUrl AddressForDesktop(const QUrl& url) {
         QLatin1StringView("to"), QLatin1StringView("cc"), QLatin1StringView("bcc"),
         QLatin1StringView("subject"), QLatin1StringView("body")};
     QUrlQuery kept;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
-        const bool message = std::any_of(std::begin(kMessageFields), std::end(kMessageFields),
-                                         [&](QLatin1StringView field) {
-                                             return QUrl::fromPercentEncoding(key.toUtf8())
-                                                        .compare(field, Qt::CaseInsensitive) == 0;
-                                         });
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        const QString field = QUrl::fromPercentEncoding(item.first.toUtf8());
+        const bool message = std::any_of(
+            std::begin(kMessageFields), std::end(kMessageFields),
+            [&](QLatin1StringView name) { return field.compare(name, Qt::CaseInsensitive) == 0; });
         if (message)
-            kept.addQueryItem(key, value);
+            kept.addQueryItem(item.first, item.second);
     }
     QUrl result = url;
     if (kept.isEmpty())
