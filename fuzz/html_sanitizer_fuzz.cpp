@@ -116,10 +116,16 @@ void CheckStyle(std::string_view style) {
         for (const char* word : {"var(", "url(", "calc(", "image", "expression", "!", "attr("})
             if (value.find(word) != std::string::npos)
                 Fail("style value survived", lower);
-        for (std::size_t i = 0; i + 1 < value.size(); ++i)
-            if (value[i] == '-' &&
+        // A minus that starts a token, right before a digit or a point. Inside a name
+        // ("a-120px") it is part of the name, which no length property takes.
+        for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+            const bool startsToken = i == 0 || static_cast<unsigned char>(value[i - 1]) <= 0x20 ||
+                                     value[i - 1] == ',' || value[i - 1] == '/' ||
+                                     value[i - 1] == '(';
+            if (value[i] == '-' && startsToken &&
                 ((value[i + 1] >= '0' && value[i + 1] <= '9') || value[i + 1] == '.'))
                 Fail("negative value survived", lower);
+        }
     }
 }
 
