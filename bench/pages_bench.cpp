@@ -126,15 +126,26 @@ int main(int argc, char** argv) {
 
     const QDateTime now = QDateTime::currentDateTime();
     QString page;
-    const double build =
-        MedianSeconds(repeats, [&] { page = RenderFeedNewspaper(db, 1, now).value(); });
     std::vector<QString> descriptions;
     for (int i = 0; i < kNewspaperItemLimit; ++i)
         descriptions.push_back(QString::fromStdString(Description(i)));
-    const double sanitize = MedianSeconds(repeats, [&] {
-        for (const QString& description : descriptions)
-            [[maybe_unused]] const QString sanitized = SanitizeHtml(description);
-    });
+    // The feed's address, which the build resolves the items' relative addresses against.
+    const QString base =
+        QString::fromStdString(db.Query("SELECT xml_url FROM feeds WHERE feed_id=1").TextField(0));
+    // Taken in turns, so that whatever else the machine does weighs on both alike.
+    std::vector<double> builds;
+    std::vector<double> sanitizes;
+    for (int r = 0; r < repeats; ++r) {
+        builds.push_back(MedianSeconds(1, [&] { page = RenderFeedNewspaper(db, 1, now).value(); }));
+        sanitizes.push_back(MedianSeconds(1, [&] {
+            for (const QString& description : descriptions)
+                [[maybe_unused]] const QString sanitized = SanitizeHtml(description, base);
+        }));
+    }
+    std::sort(builds.begin(), builds.end());
+    std::sort(sanitizes.begin(), sanitizes.end());
+    const double build = builds[builds.size() / 2];
+    const double sanitize = sanitizes[sanitizes.size() / 2];
     std::printf("newspaper of %d items, %lld characters; median of %d runs\n", kNewspaperItemLimit,
                 static_cast<long long>(page.size()), repeats);
     std::printf("whole build (query, templates, sanitizer): %.1f ms\n", build * 1000);
