@@ -46,3 +46,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.nimbrel.org/")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+# The page shown when the desktop cannot open an address.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/noff.htm DESTINATION ${NIMBREL_SHARE_DIR})

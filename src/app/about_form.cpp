@@ -144,6 +144,12 @@ void TAboutForm::BindTexts() {
 
 void TAboutForm::showEvent(QShowEvent* event) {
     BindTexts();
+    // A window's layout sizes wrapped labels for a guessed width, which cut the licence short:
+    // give each the height its text takes at the width it really gets.
+    layout()->activate();
+    for (QLabel* wrapped : {m_libraries, m_licence})
+        wrapped->setMinimumHeight(wrapped->heightForWidth(wrapped->width()));
+    adjustSize();
     QDialog::showEvent(event);
     m_ok->setFocus();
 }

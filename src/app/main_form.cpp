@@ -505,11 +505,12 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 void TMainForm::RefreshTray() {
     const bool downloading = !m_statusPanels[1]->text().isEmpty();
     QString unread;
+    int unreadCount = -1;
     if (m_db) {
         try {
-            unread = translate("LNG_MainForm_TrayIcon_Unread")
-                         .arg(QString::number(TotalUnreadItems(*m_db))) +
-                     u'\n';
+            unreadCount = TotalUnreadItems(*m_db);
+            unread =
+                translate("LNG_MainForm_TrayIcon_Unread").arg(QString::number(unreadCount)) + u'\n';
         } catch (const std::exception&) {
             // A busy or damaged file leaves the count out; the next second tries again.
         }
@@ -521,7 +522,12 @@ void TMainForm::RefreshTray() {
         m_trayAnimationTimer.start();
     } else if (!downloading && m_trayAnimationTimer.isActive()) {
         m_trayAnimationTimer.stop();
-        m_tray->setIcon(windowIcon());
+        m_trayBadge = -1;
+    }
+    // Between downloads the icon carries the unread count, redrawn only when it changes.
+    if (!downloading && unreadCount >= 0 && unreadCount != m_trayBadge) {
+        m_trayBadge = unreadCount;
+        m_tray->setIcon(WithUnreadBadge(windowIcon(), unreadCount));
     }
 }
 

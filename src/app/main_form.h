@@ -44,7 +44,7 @@ struct MainFormEnvironment {
     QString programDir;                                       // the folder holding lang/
     std::function<std::unique_ptr<QSettings>()> openSettings; // the user's settings file
     std::optional<AutostartEntry> autostart; // none: leave the session's autostart alone
-    bool startedAtLogIn = false; // by the autostart entry: "run minimised" applies
+    bool startedAtLogIn = false;             // by the autostart entry: "run minimised" applies
 };
 
 /// The main window: owns the connection, the feed workers, the pages, the tray icon and the
@@ -191,6 +191,7 @@ private:
     QAudioOutput* m_audio = nullptr;
 
     QTimer m_startUpMinimizeTimer;
+    int m_trayBadge = -1; // the unread count the tray icon shows; -1 for none drawn
     QTimer m_trayIconRefreshTimer;
     QTimer m_trayAnimationTimer;
     QTimer m_firstCheckTimer;

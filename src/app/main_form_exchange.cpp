@@ -65,11 +65,13 @@ MainFormExchange::MainFormExchange(TMainForm& form) : QObject(&form), m_form(for
     const auto on = [this, actions](const char* name, auto&& handler) {
         connect(actions->Action(name), &QAction::triggered, this, handler);
     };
-    on("A_Feed_Special_LocalOPML", [this] {
-        const QString path = chooseOpenFile(QStringLiteral("OPML files (*.opml)"));
-        if (!path.isEmpty())
-            ShowImport(path);
-    });
+    for (const char* name : {"A_Feed_Special_LocalOPML", "A_File_ImportFromOPML"}) {
+        on(name, [this] {
+            const QString path = chooseOpenFile(QStringLiteral("OPML files (*.opml)"));
+            if (!path.isEmpty())
+                ShowImport(path);
+        });
+    }
     on("A_Feeds_WorldFootballCup2006", [this] { ShowImport(ShippedListPath()); });
     on("A_File_Export_FeedListToOPML", [this] { ExportFeedList(); });
     on("A_File_Export_FeedToRSS", [this] { ExportFeedToRss(); });

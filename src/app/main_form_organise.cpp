@@ -142,6 +142,10 @@ void TMainForm::ConnectOrganiseActions() {
                 MoveFocusedRow(m_pages->SearchResultList(), step);
         });
     }
+    on("A_Item_NextUnreadItem", [=, this] {
+        if (feedsInFront())
+            (void)m_feedsPage->MoveToNextUnread();
+    });
     connect(m_actions->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
         if (ContainerPageController* page = ContainerPageInFront())
             page->SelectAllItems();

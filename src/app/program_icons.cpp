@@ -1,8 +1,11 @@
 #include "app/program_icons.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,4 +44,35 @@ QIcon ProgramIcon() {
 
 QList<QIcon> DownloadAnimationFrames() {
     return {QIcon(DrawIcon(0)), QIcon(DrawIcon(1)), QIcon(DrawIcon(2))};
+}
+
+QIcon WithUnreadBadge(const QIcon& base, int unread) {
+    if (unread <= 0)
+        return base;
+    const QString text = unread > 999 ? QStringLiteral("999+") : QString::number(unread);
+    QIcon badged;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap = base.pixmap(size, size);
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(7, size * 9 / 20));
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        const int height = metrics.height();
+        const int width =
+            std::min(size, std::max(height, metrics.horizontalAdvance(text) + height / 2));
+        const QRectF badge(size - width, size - height, width, height);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xD0, 0x20, 0x20));
+        painter.drawRoundedRect(badge, height / 2.0, height / 2.0);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, text);
+        painter.end();
+        badged.addPixmap(pixmap);
+    }
+    return badged;
 }

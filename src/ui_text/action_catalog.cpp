@@ -19,6 +19,7 @@ struct RawAction {
 
 // In menu-bar order, then the actions that live only elsewhere (tray).
 constexpr RawAction kRawActions[] = {
+    {"A_File_ImportFromOPML", ""},
     {"A_File_ImportFromRSS", ""},
     {"A_File_CompactDatabase", ""},
     {"A_File_Export_FeedListToOPML", ""},
@@ -61,6 +62,7 @@ constexpr RawAction kRawActions[] = {
 
     {"A_Item_NextItem", "Alt+N"},
     {"A_Item_PreviousItem", "Alt+P"},
+    {"A_Item_NextUnreadItem", "Alt+U"},
     {"A_Item_MarkAsRead", "Ctrl+M", kHint},
     {"A_Item_MarkAsUnread", "Ctrl+U", kHint},
     {"A_Item_MarkAllAsRead", "Ctrl+Shift+M", kHint},
@@ -141,6 +143,8 @@ constexpr CommandEntry kSep{Kind::Separator, {}};
 constexpr CommandEntry kHiddenSep{Kind::Separator, {}, true};
 
 constexpr CommandEntry kFileMenu[] = {
+    // The same import as the Feed menu's, beside the export of the same list.
+    Act("A_File_ImportFromOPML"),
     Act("A_File_ImportFromRSS"),
     Sub("LNG_MainForm_MainMenu_File_Export"),
     kSep,
@@ -197,6 +201,7 @@ constexpr CommandEntry kNewsBinMenu[] = {
 constexpr CommandEntry kItemMenu[] = {
     Act("A_Item_NextItem"),
     Act("A_Item_PreviousItem"),
+    Act("A_Item_NextUnreadItem"),
     kSep,
     Act("A_Item_MarkAsRead"),
     Act("A_Item_MarkAsUnread"),
@@ -356,6 +361,7 @@ constexpr PageAvailability kAvailability[] = {
     {"A_Folder_Delete", "01000"},
     {"A_Item_NextItem", "11110"},
     {"A_Item_PreviousItem", "11110"},
+    {"A_Item_NextUnreadItem", "10000"},
     {"A_Item_MarkAsRead", "11000"},
     {"A_Item_MarkAsUnread", "11000"},
     {"A_Item_MarkAllAsRead", "11000"},

@@ -85,3 +85,13 @@ std::optional<FeedRowRefresh> FeedRowById(TSQLiteDatabase& db, int feedId) {
     return FeedRowRefresh{feedRowAt(feed, true), feed.IntegerField(5), feed.IntegerField(6),
                           feed.IntegerField(7)};
 }
+
+std::optional<int> NextFeedRowWithUnread(const std::vector<FeedRow>& rows, int current) {
+    const int count = static_cast<int>(rows.size());
+    for (int step = 1; step <= count; ++step) {
+        const int row = ((current < 0 ? -1 : current) + step) % count;
+        if (row != current && rows[static_cast<std::size_t>(row)].unread > 0)
+            return row;
+    }
+    return std::nullopt;
+}

@@ -68,5 +68,10 @@ struct FeedRowRefresh {
     int itemsFilter = 0;
 };
 
+/// The first row after `current` (then from the top, `current` itself last) of a feed with
+/// unread items; nothing when no other row has any. `current` may be -1.
+[[nodiscard]] std::optional<int> NextFeedRowWithUnread(const std::vector<FeedRow>& rows,
+                                                       int current);
+
 /// The fresh row of one feed; nothing when the feed no longer exists.
 [[nodiscard]] std::optional<FeedRowRefresh> FeedRowById(TSQLiteDatabase& db, int feedId);

@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -211,6 +212,35 @@ int RowToSelect(const std::vector<ItemRow>& rows, int itemsPos) {
             return static_cast<int>(i);
     }
     return rows.empty() ? -1 : 0;
+}
+
+std::optional<int> NextUnreadRow(const ItemList& rows, int current) {
+    for (int row = std::max(current + 1, 0); row < rows.size(); ++row) {
+        if (rows.Read(row) == 0)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QString WidestItemDisplayDate(const QLocale& locale) {
+    // Widest by characters; the view measures the candidates it is given in its own font.
+    QString widest;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime moment(QDate(2000, month, 28), QTime(22, 58, 58));
+        QString text = ItemDisplayDate(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                       moment.addYears(1), locale);
+        if (text.size() > widest.size())
+            widest = std::move(text);
+    }
+    return widest;
+}
+
+bool AreBuiltInItemColumnWidths(const ItemColumnWidths& widths) {
+    constexpr int kDate = 55, kTitle = 175;
+    if (widths[0] <= 0 || widths[0] != widths[1])
+        return false;
+    // title / date == 175 / 55 within one pixel of rounding on either.
+    return std::abs(widths[2] * kDate - widths[0] * kTitle) <= kTitle + kDate;
 }
 
 QString ItemDisplayDate(const QString& timestamp, const QDateTime& now, const QLocale& locale) {

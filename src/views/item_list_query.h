@@ -164,6 +164,13 @@ private:
 [[nodiscard]] QString ItemDisplayDate(const QString& timestamp, const QDateTime& now,
                                       const QLocale& locale);
 
+/// The first unread row after `current` (-1: from the top); nothing when there is none below.
+[[nodiscard]] std::optional<int> NextUnreadRow(const ItemList& rows, int current);
+
+/// The widest date text `ItemDisplayDate` gives in this locale (two-digit days and hours, each
+/// month), for a date column that shows whole dates.
+[[nodiscard]] QString WidestItemDisplayDate(const QLocale& locale);
+
 /// The red, green and blue parts of an `item_color` value.
 struct ItemColorRgb {
     int red = 0;
@@ -189,6 +196,11 @@ struct FeedHeader {
 
 /// Widths in pixels of item-list columns 1 to 3.
 using ItemColumnWidths = std::array<int, 3>;
+
+/// Whether a feed's item-list widths are still the built-in ones (55, 55 and 175 at any font
+/// scale, give or take the rounding), which the user never chose: the list then fits the date
+/// column to its dates and lets the title column take the free width.
+[[nodiscard]] bool AreBuiltInItemColumnWidths(const ItemColumnWidths& widths);
 
 /// What a feed remembers of its item list, with its header.
 struct FeedItemView {

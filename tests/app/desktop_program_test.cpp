@@ -119,6 +119,11 @@ TEST_F(DesktopProgramTest, AboutShowsVersionLibrariesAndLicence) {
         libraries = about->LibrariesLabel()->text();
         licence = about->findChild<QLabel*>("Licence")->text();
         EXPECT_TRUE(about->MailLink()->text().contains("mailto:"));
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "cut off: " << label->text().toStdString();
+        }
         about->accept();
     });
     A("A_Help_About")->trigger();

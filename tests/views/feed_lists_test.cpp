@@ -122,3 +122,18 @@ TEST_F(FeedListTest, FeedRowByIdGivesTheFreshRowAndItsListSettings) {
 }
 
 } // namespace
+
+TEST(NextFeedRowWithUnreadTest, GoesOnAfterTheCurrentRowAndWrapsAround) {
+    const auto rows = [](std::initializer_list<int> unread) {
+        std::vector<FeedRow> list;
+        for (const int count : unread)
+            list.push_back(
+                FeedRow{static_cast<int>(list.size()) + 1, QStringLiteral("f"), count, 9});
+        return list;
+    };
+    EXPECT_EQ(NextFeedRowWithUnread(rows({0, 3, 0, 2}), 1), 3);
+    EXPECT_EQ(NextFeedRowWithUnread(rows({0, 3, 0, 2}), 3), 1) << "wraps around";
+    EXPECT_EQ(NextFeedRowWithUnread(rows({0, 3, 0, 0}), 1), std::nullopt) << "only the current";
+    EXPECT_EQ(NextFeedRowWithUnread(rows({0, -1, 0, 4}), -1), 3) << "a damaged count is no item";
+    EXPECT_EQ(NextFeedRowWithUnread({}, -1), std::nullopt);
+}

@@ -279,3 +279,21 @@ TEST(ItemListRules, CompactRowsKeepEachTextApartAndDecodeOnRequest) {
 }
 
 } // namespace
+
+TEST(ItemColumnWidthsTest, OnlyTheBuiltInRatioAtAnyScaleCountsAsBuiltIn) {
+    EXPECT_TRUE(AreBuiltInItemColumnWidths({55, 55, 175}));
+    EXPECT_TRUE(AreBuiltInItemColumnWidths({69, 69, 219})) << "scaled by 1.25 and rounded";
+    EXPECT_TRUE(AreBuiltInItemColumnWidths({110, 110, 350}));
+    EXPECT_FALSE(AreBuiltInItemColumnWidths({110, 90, 200}));
+    EXPECT_FALSE(AreBuiltInItemColumnWidths({80, 80, 160}));
+    EXPECT_FALSE(AreBuiltInItemColumnWidths({0, 0, 0}));
+}
+
+TEST(NextUnreadRowTest, TheFirstUnreadRowBelowTheCurrentOne) {
+    ItemList rows;
+    for (const int read : {0, 1, 1, 0, 1})
+        rows.Append(static_cast<int>(rows.size()) + 1, "2024-03-01 08:00:00", "t", "a", 0, read);
+    EXPECT_EQ(NextUnreadRow(rows, -1), 0);
+    EXPECT_EQ(NextUnreadRow(rows, 0), 3);
+    EXPECT_EQ(NextUnreadRow(rows, 3), std::nullopt);
+}

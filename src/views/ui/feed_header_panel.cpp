@@ -49,10 +49,27 @@ FeedHeaderPanel::FeedHeaderPanel(QWidget* parent) : QWidget(parent) {
     lines->setSpacing(1);
     for (QLabel* line : {m_title, m_link, m_copyright, m_description})
         lines->addWidget(line);
+    // Only a number and the program's own texts go in here, so its links may be rich text.
+    m_hiddenUnread = new QLabel(this);
+    m_hiddenUnread->setObjectName(QStringLiteral("HiddenUnreadLine"));
+    m_hiddenUnread->setTextFormat(Qt::RichText);
+    m_hiddenUnread->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                            Qt::LinksAccessibleByKeyboard);
+    m_hiddenUnread->hide();
+    connect(m_hiddenUnread, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == u"show")
+            Q_EMIT showHiddenUnreadClicked();
+        else if (link == u"mark")
+            Q_EMIT markFeedReadClicked();
+    });
+    auto* filterColumn = new QVBoxLayout;
+    filterColumn->addWidget(m_filter, 0, Qt::AlignRight);
+    filterColumn->addWidget(m_hiddenUnread, 0, Qt::AlignRight);
+    filterColumn->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->addLayout(lines, 1);
-    layout->addWidget(m_filter, 0, Qt::AlignTop);
+    layout->addLayout(filterColumn);
     ShowHeader(NoFeedSelectedHeader());
 }
 
@@ -77,6 +94,17 @@ void FeedHeaderPanel::ShowHeader(const FeedHeader& header) {
     m_link->setCursor(isLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_copyright->setText(header.copyright);
     m_description->setText(header.description);
+}
+
+void FeedHeaderPanel::ShowHiddenUnread(int count) {
+    m_hiddenUnread->setVisible(count > 0);
+    if (count <= 0)
+        return;
+    m_hiddenUnread->setText(
+        QStringLiteral("%1<br><a href=\"show\">%2</a> &middot; <a href=\"mark\">%3</a>")
+            .arg(translate("LNG_MainForm_FeedsTabSheet_HiddenUnread").arg(count).toHtmlEscaped(),
+                 translate("LNG_MainForm_FeedsTabSheet_ShowHiddenUnread").toHtmlEscaped(),
+                 translate("LNG_A_Item_MarkFeedAsRead").toHtmlEscaped()));
 }
 
 FeedHeader FeedHeaderPanel::Shown() const {

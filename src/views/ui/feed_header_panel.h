@@ -26,9 +26,18 @@ public:
     /// Puts the filter texts and the hints of the current language on the panel.
     void BindTexts();
 
+    /// Says under the filter that `count` unread items of the feed are not listed, with a way
+    /// to list them and a way to mark the whole feed read; nothing when `count` is 0.
+    void ShowHiddenUnread(int count);
+    [[nodiscard]] QLabel* HiddenUnreadLine() const { return m_hiddenUnread; }
+
 Q_SIGNALS:
     /// The user clicked the link line; `link` is its text as shown.
     void linkClicked(const QString& link);
+    /// The hidden-unread line's "show them" was clicked.
+    void showHiddenUnreadClicked();
+    /// The hidden-unread line's "mark feed as read" was clicked.
+    void markFeedReadClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,4 +48,5 @@ private:
     QLabel* m_copyright = nullptr;
     QLabel* m_description = nullptr;
     QComboBox* m_filter = nullptr;
+    QLabel* m_hiddenUnread = nullptr;
 };

@@ -19,11 +19,15 @@
 #include "views/ui/split_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -120,6 +124,8 @@ void FeedsPageController::BuildWidgets() {
     feeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
     feeds->setTextElideMode(Qt::ElideRight);
     feeds->header()->setSectionsClickable(false);
+    // The counts keep their widths and the title takes what is left, so they stay in the pane.
+    feeds->header()->setSectionResizeMode(FeedListModel::TitleColumn, QHeaderView::Stretch);
     SetSelectionColours(feeds);
     connect(feeds->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -134,6 +140,12 @@ void FeedsPageController::BuildWidgets() {
             [](const QString& link) { OpenInBrowser(link); });
     connect(m_header->FilterSelector(), &QComboBox::activated, this,
             [this](int index) { Guarded([&] { OnFilterChosen(index); }); });
+    connect(m_header, &FeedHeaderPanel::showHiddenUnreadClicked, this, [this] {
+        const int unread = static_cast<int>(ItemFilter::Unread);
+        m_header->FilterSelector()->setCurrentIndex(unread);
+        Guarded([&] { OnFilterChosen(unread); });
+    });
+    connect(m_header, &FeedHeaderPanel::markFeedReadClicked, this, [this] { MarkFeedRead(); });
 
     // Item list.
     QTreeView* items = ItemView();
@@ -144,11 +156,18 @@ void FeedsPageController::BuildWidgets() {
     items->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SetSelectionColours(items);
     QHeaderView* itemHeader = items->header();
-    // The stored widths are what the columns show: no column stretches to the edge.
-    itemHeader->setStretchLastSection(false);
+    // The title, the last column shown, takes the width the others leave: no empty band
+    // beside the columns, where a click would select nothing.
+    itemHeader->setStretchLastSection(true);
     itemHeader->setSectionHidden(ItemListModel::ColorColumn, true);
     itemHeader->setSectionsClickable(true);
     itemHeader->setSortIndicatorShown(false);
+    // Counts change in place (read marks, the countdown, a check): the line follows them.
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(m_itemModel),
+                                      static_cast<QAbstractItemModel*>(m_feedModel)}) {
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { ShowHiddenUnread(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { ShowHiddenUnread(); });
+    }
     connect(itemHeader, &QHeaderView::sectionClicked, this,
             [this](int column) { Guarded([&] { OnColumnClicked(column); }); });
     connect(items->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -164,6 +183,8 @@ void FeedsPageController::BuildWidgets() {
     }
 
     if (m_parts.itemBrowser != nullptr) {
+        // The engine takes keys in widgets of its own inside the view, made with the page.
+        qApp->installEventFilter(this);
         connect(m_parts.itemBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
             // A refused navigation ends in a failed load too; only a shown document counts.
             if (!ok)
@@ -186,6 +207,29 @@ void FeedsPageController::BuildWidgets() {
                     Guarded([&] { HandlePageLink(url, m_parts.newspaperBrowser->PageItemIds()); });
                 });
     }
+}
+
+void FeedsPageController::ShowHiddenUnread() {
+    const int row = m_shownFeedId == 0 ? -1 : m_feedModel->LastRowOf(m_shownFeedId);
+    if (row < 0) {
+        m_header->ShowHiddenUnread(0);
+        return;
+    }
+    const ItemList& listed = m_itemModel->Rows();
+    int listedUnread = 0;
+    for (int i = 0; i < listed.size(); ++i)
+        listedUnread += listed.Read(i) == 0 ? 1 : 0;
+    m_header->ShowHiddenUnread(std::max(0, m_feedModel->Row(row).unread - listedUnread));
+}
+
+ItemColumnWidths FeedsPageController::FittedItemColumnWidths(const ItemColumnWidths& stored) const {
+    // Measured in bold, as unread rows are drawn, with the header's padding on both sides.
+    QFont bold = ItemView()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int padding = 2 * ItemView()->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    return {metrics.horizontalAdvance(WidestItemDisplayDate(QLocale())) + padding,
+            metrics.averageCharWidth() * 14 + padding, stored[2]};
 }
 
 QTreeView* FeedsPageController::FeedView() const {
@@ -309,7 +353,10 @@ void FeedsPageController::RefreshFeedRow(int feedId) {
     if (SelectedFeedId() != feedId)
         return;
 
-    // The header, widths and sort marker stay; only the rows come anew.
+    // A first check names a feed, and another program may rename it: the header follows.
+    if (const std::optional<FeedItemView> view = ReadFeedItemView(*m_parts.db, feedId))
+        m_header->ShowHeader(view->header);
+    // Widths and sort marker stay; the rows come anew.
     const QDateTime now = QDateTime::currentDateTime();
     m_itemModel->SetRows(
         ReadItemList(*m_parts.db, feedId, fresh->itemsFilter, fresh->itemsSort, now), now);
@@ -370,10 +417,13 @@ void FeedsPageController::LoadFeedItems() {
     m_shownFeedId = *feedId;
 
     QHeaderView* header = ItemView()->header();
+    const ItemColumnWidths widths = AreBuiltInItemColumnWidths(view->columnWidths)
+                                        ? FittedItemColumnWidths(view->columnWidths)
+                                        : view->columnWidths;
     header->resizeSection(ItemListModel::IconColumn, kFixedFirstColumnWidth);
-    header->resizeSection(ItemListModel::DateColumn, view->columnWidths[0]);
-    header->resizeSection(ItemListModel::AuthorColumn, view->columnWidths[1]);
-    header->resizeSection(ItemListModel::TitleColumn, view->columnWidths[2]);
+    header->resizeSection(ItemListModel::DateColumn, widths[0]);
+    header->resizeSection(ItemListModel::AuthorColumn, widths[1]);
+    header->resizeSection(ItemListModel::TitleColumn, widths[2]);
     m_itemModel->SetSortCode(view->itemsSort);
     m_header->ShowHeader(view->header);
     m_header->FilterSelector()->setCurrentIndex(view->itemsFilter);

@@ -119,6 +119,9 @@ public:
     void DeleteSelectedItems(const std::function<bool()>& confirm);
     /// Alt+N (1) and Alt+P (-1): the neighbouring row of the focused one, shown.
     void MoveToItem(int step);
+    /// The next unread item below the focused row; when the list has none, the next feed with
+    /// unread items (wrapping around) and its first unread item. False when nothing is unread.
+    bool MoveToNextUnread();
     /// The item ids of the selected rows, top to bottom.
     [[nodiscard]] std::vector<int> SelectedItemIds() const;
 
@@ -149,6 +152,10 @@ Q_SIGNALS:
     /// The read countdown marked this item read (other lists showing it follow).
     void itemMarkedRead(int itemId);
 
+protected:
+    /// Space at the end of the item page goes on to the next unread item, as readers do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildWidgets();
     void OnGroupChosen();
@@ -158,6 +165,11 @@ private:
     void OnFilterChosen(int index);
     void LeaveShownFeed();
     [[nodiscard]] ItemColumnWidths ShownColumnWidths() const;
+    /// The feed header's line about unread items the filter does not list.
+    void ShowHiddenUnread();
+    /// Widths for a feed whose list still has the built-in ones: whole dates, a readable
+    /// author; the title column stretches anyway.
+    [[nodiscard]] ItemColumnWidths FittedItemColumnWidths(const ItemColumnWidths& stored) const;
     void ShowItemPage(int itemId);
     void AfterItemPage();
     void ShowNoMessagePage();

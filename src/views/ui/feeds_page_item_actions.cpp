@@ -1,13 +1,18 @@
 // The item state actions of the Feeds page: read marks, colours, deletion, next and previous.
 #include "store/sqlite_database.h"
+#include "views/feed_lists.h"
 #include "views/item_events.h"
+#include "views/item_list_query.h"
 #include "views/item_state.h"
+#include "views/ui/embedded_browser.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/item_list_actions.h"
 #include "views/ui/item_list_model.h"
 
+#include <QKeyEvent>
 #include <QTreeView>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -121,4 +126,41 @@ void FeedsPageController::DeleteSelectedItems(const std::function<bool()>& confi
 
 void FeedsPageController::MoveToItem(int step) {
     MoveFocusedRow(ItemView(), step);
+}
+
+bool FeedsPageController::MoveToNextUnread() {
+    const QModelIndex focused = ItemView()->currentIndex();
+    if (const std::optional<int> row =
+            NextUnreadRow(m_itemModel->Rows(), focused.isValid() ? focused.row() : -1)) {
+        SelectItemRow(*row);
+        return true;
+    }
+    const QModelIndex feed = FeedView()->currentIndex();
+    const std::optional<int> next =
+        NextFeedRowWithUnread(m_feedModel->Rows(), feed.isValid() ? feed.row() : -1);
+    if (!next)
+        return false;
+    SelectFeedRow(*next);
+    // The filter may list none of the feed's unread items; the feed is shown all the same.
+    if (const std::optional<int> row = NextUnreadRow(m_itemModel->Rows(), -1))
+        SelectItemRow(*row);
+    return true;
+}
+
+bool FeedsPageController::eventFilter(QObject* watched, QEvent* event) {
+    EmbeddedBrowser* browser = m_parts.itemBrowser;
+    if (event->type() != QEvent::KeyPress || browser == nullptr || !browser->HasPage())
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || widget == nullptr ||
+        (widget != browser && !browser->isAncestorOf(widget)))
+        return QObject::eventFilter(watched, event);
+    const QWebEnginePage* page = browser->page();
+    const bool atEnd =
+        page->scrollPosition().y() + browser->height() >= page->contentsSize().height() - 1;
+    if (!atEnd)
+        return QObject::eventFilter(watched, event);
+    Guarded([this] { (void)MoveToNextUnread(); });
+    return true;
 }

@@ -16,6 +16,7 @@
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/item_list_model.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/online_help_form.h"
 #include "views/ui/open_in_browser.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
@@ -220,7 +222,7 @@ TEST_F(FeedsPageTest, ChoosingAFeedShowsItsHeaderItemsAndPages) {
     QHeaderView* columns = m_page->ItemView()->header();
     EXPECT_EQ(columns->sectionSize(1), 110);
     EXPECT_EQ(columns->sectionSize(2), 90);
-    EXPECT_EQ(columns->sectionSize(3), 200);
+    EXPECT_GE(columns->sectionSize(3), 200) << "the title takes the free width";
     EXPECT_EQ(m_page->ItemView()->currentIndex().row(), 0);
     EXPECT_TRUE(PageText(m_page->ItemBrowser()).contains("Cherry"));
 
@@ -348,7 +350,11 @@ TEST_F(FeedsPageTest, ACheckOfTheShownFeedRefreshesItsRowAndItems) {
     EXPECT_EQ(m_page->ItemModel()->Row(0).title, "Damson");
     // The remembered item is selected again.
     EXPECT_EQ(m_page->ItemModel()->Row(m_page->ItemView()->currentIndex().row()).itemId, m_b);
-    EXPECT_EQ(m_page->Header()->Shown().description, "All about <b>alpha</b>");
+    // The header follows what the check stored of the channel.
+    EXPECT_EQ(m_page->Header()->Shown().description.toStdString(),
+              m_form->Database()
+                  ->Query("SELECT description FROM feeds WHERE feed_id=?", {m_alpha})
+                  .TextField(0));
 }
 
 TEST_F(FeedsPageTest, GroupSelectorRestoresAndStoresTheGroup) {
@@ -438,6 +444,17 @@ TEST_F(FeedsPageTest, ClickedLinksAddToTheLinksListOrLeaveThroughTheGate) {
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, link->height() / 2));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), QUrl("https://alpha.example/"));
+
+    // A desktop without a program for the address: the status bar says so and the shipped
+    // page tells what to install.
+    SetUrlOpener([](const QUrl&) { return false; });
+    m_form->findChild<QLabel*>("StatusPanel0")->clear();
+    EXPECT_EQ(OpenInBrowser(QStringLiteral("https://alpha.example/")), OpenOutcome::Failed);
+    EXPECT_FALSE(m_form->StatusText(0).isEmpty());
+    EXPECT_TRUE(HelpWindow()->isVisible());
+    EXPECT_TRUE(
+        HelpWindow()->Browser()->page()->requestedUrl().toLocalFile().endsWith("/noff.htm"));
+    DestroyHelpWindow();
 }
 
 TEST_F(FeedsPageTest, HostileItemsFetchNoStyleFontOrFrameAndNeverBlankThePages) {
@@ -536,6 +553,58 @@ TEST(ItemListDrawing, ColoursWinOverTintAndDatesAreMadeOnlyForDrawnRows) {
     QTest::qWait(50);
     EXPECT_GT(model.FormattedDateCount(), 0);
     EXPECT_LT(model.FormattedDateCount(), 200);
+}
+
+// The daily flow: unread items a filter hides are said and reachable, next-unread goes on to
+// the next feed, Alt+N steps through the list, and a list with the built-in widths shows
+// whole dates with the title column reaching the list's edge.
+TEST_F(FeedsPageTest, HiddenUnreadNextUnreadAndFittedColumns) {
+    const int fig = AddItem(m_gamma, "2024-03-05 08:00:00", 0, "Fig", "Fay");
+    m_db->Execute("UPDATE feeds SET items_filter=? WHERE feed_id=?",
+                  {static_cast<int>(ItemFilter::Today), m_alpha});
+    m_db->Execute("UPDATE feeds SET column_1_width=55, column_2_width=55, column_3_width=175 "
+                  "WHERE feed_id=?",
+                  {m_gamma});
+    StartForm();
+    ClickFeed(0);
+    ASSERT_EQ(m_page->FeedModel()->Row(0).feedId, m_alpha);
+    EXPECT_EQ(m_page->ItemModel()->rowCount(), 0);
+    QLabel* hidden = m_page->Header()->HiddenUnreadLine();
+    EXPECT_TRUE(hidden->isVisible());
+    EXPECT_TRUE(hidden->text().contains("2 unread items hidden by the filter"));
+    Q_EMIT hidden->linkActivated("show");
+    WaitForPages();
+    EXPECT_EQ(m_page->ItemFilterSelector()->currentIndex(), static_cast<int>(ItemFilter::Unread));
+    EXPECT_EQ(m_page->ItemModel()->rowCount(), 2);
+    EXPECT_FALSE(hidden->isVisible());
+
+    // Alt+N is the next item's shortcut, not a menu's.
+    const int first = m_page->ItemView()->currentIndex().row();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    m_page->ItemView()->setFocus();
+    QTest::keyClick(m_page->ItemView(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(m_page->ItemView()->currentIndex().row(), first + 1);
+
+    // From the last unread row of Alpha, next-unread moves on to Gamma's item.
+    m_page->SelectItemRow(m_page->ItemModel()->rowCount() - 1);
+    m_form->Actions()->Action("A_Item_NextUnreadItem")->trigger();
+    WaitForPages();
+    EXPECT_EQ(m_page->ShownFeedId(), m_gamma);
+    EXPECT_EQ(m_page->ItemModel()->Row(m_page->ItemView()->currentIndex().row()).itemId, fig);
+
+    const QHeaderView* header = m_page->ItemView()->header();
+    QFont bold = m_page->ItemView()->font();
+    bold.setBold(true);
+    EXPECT_GE(header->sectionSize(ItemListModel::DateColumn),
+              QFontMetrics(bold).horizontalAdvance(WidestItemDisplayDate(QLocale())));
+    EXPECT_GE(header->sectionViewportPosition(ItemListModel::TitleColumn) +
+                  header->sectionSize(ItemListModel::TitleColumn),
+              m_page->ItemView()->viewport()->width() - 1);
+    const QHeaderView* feeds = m_page->FeedView()->header();
+    EXPECT_LE(feeds->sectionViewportPosition(FeedListModel::TotalColumn) +
+                  feeds->sectionSize(FeedListModel::TotalColumn),
+              m_page->FeedView()->viewport()->width());
 }
 
 } // namespace
