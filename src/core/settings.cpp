@@ -57,10 +57,12 @@ struct LaterSetting {
     SettingField field;
 };
 
-constexpr std::array<LaterSetting, 3> kLaterSettings{{
+constexpr std::array<LaterSetting, 5> kLaterSettings{{
     {"DesktopNotifications", &ProgramSettings::desktopNotifications},
     {"ParallelTransfers", &ProgramSettings::parallelTransfers},
     {"TransfersPerHost", &ProgramSettings::transfersPerHost},
+    {"StreamsPerHost", &ProgramSettings::streamsPerHost},
+    {"QuietTransferSeconds", &ProgramSettings::quietTransferSeconds},
 }};
 
 constexpr int kFirstRunMarker = 4;

@@ -38,8 +38,10 @@ struct ProgramSettings {
     // Settings of later versions, kept under readable names after the fixed ones. A missing
     // value takes its default without being written; the exit writes it like the others.
     bool desktopNotifications = true; // a notification when a check brings new items
-    int parallelTransfers = 8;        // feed downloads at once; 0 or less means 8
-    int transfersPerHost = 2;         // of those, to one host name; 0 or less means 2
+    int parallelTransfers = 24;       // feed downloads at once; 0 or less means 24
+    int transfersPerHost = 4;         // of those, to one HTTP/1.1 host; 0 or less means 4
+    int streamsPerHost = 8;           // to one HTTP/2 host, on one connection; 0 or less: 8
+    int quietTransferSeconds = 3;     // silent this long, a download frees its slot; 0: 3
 
     friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };

@@ -25,9 +25,9 @@ namespace {
 // How often the worker looks at pause, abort and new feeds while transfers run.
 constexpr std::chrono::milliseconds kPollInterval{50};
 
-// Queued feeds looked at per start: enough to pass over a busy host's feeds, few enough that
-// one main-thread step stays short on a queue of thousands.
-constexpr int kLookahead = 64;
+// The longest a choosing spends reading the addresses of feeds new to the queue; the rest are
+// read at the next one, a poll later. A main-thread step stays well inside one frame.
+constexpr std::chrono::milliseconds kLearningBudget{4};
 
 /// The host name a feed's transfers are counted under.
 std::string HostOf(const std::string& url) {
@@ -39,13 +39,6 @@ bool IsThisMachine(const std::string& host) {
     if (host == "localhost" || host == "::1")
         return true;
     return host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-/// The per-host cap is good manners towards other people's servers. A feed server on the
-/// user's own machine (a local feed generator serving dozens of feeds, say) is owed none, and
-/// capping it would make every feed it serves wait in line.
-int LimitFor(const std::string& host, int hostLimit) {
-    return IsThisMachine(host) ? std::numeric_limits<int>::max() : hostLimit;
 }
 
 } // namespace
@@ -112,11 +105,12 @@ void TDownloadXMLThread::run() {
         const std::lock_guard lock(m_runningMutex);
         m_fetch = &fetch;
     }
-    // Starting is tried again only when something changed: a transfer ended, the queue grew
-    // or shrank, or the worker woke up; otherwise a host at its limit would be looked at
-    // every poll.
+    // Starting is tried again only when something changed: a transfer ended or went quiet,
+    // the queue grew or shrank, or the worker woke up; otherwise a host at its limit would be
+    // looked at every poll.
     bool tryStart = true;
     std::size_t queueSizeSeen = 0;
+    std::size_t quietSeen = 0;
     while (!StopRequested()) {
         if (fetch.Empty()) {
             if (!WaitForWork())
@@ -127,10 +121,13 @@ void TDownloadXMLThread::run() {
             queueSizeSeen = queued;
             tryStart = true;
         }
-        if (tryStart && !IsPaused()) {
-            tryStart = false;
-            StartTransfers(fetch);
+        const std::size_t quiet = fetch.Quiet(m_quietAfter);
+        if (quiet != quietSeen) {
+            quietSeen = quiet;
+            tryStart = true;
         }
+        if (tryStart && !IsPaused())
+            tryStart = StartTransfers(fetch, quiet);
         std::set<int> aborts;
         {
             const std::lock_guard lock(m_runningMutex);
@@ -152,28 +149,36 @@ void TDownloadXMLThread::run() {
     m_abortRequests.clear();
 }
 
-void TDownloadXMLThread::StartTransfers(ParallelFetch& fetch) {
-    std::vector<std::pair<int, FetchRequest>> started;
+bool TDownloadXMLThread::StartTransfers(ParallelFetch& fetch, std::size_t quiet) {
+    StartPlan plan;
     try {
-        started = CallOnMainThread([this] { return ChooseAndPrepare(); });
+        plan = CallOnMainThread([this, quiet] { return ChooseAndPrepare(quiet); });
     } catch (const std::exception& failure) {
         // Each feed's own failure is handled inside; this is the queue or settings failing.
         CallOnMainThread([&] {
             m_context.observer.Log(QStringLiteral("Starting downloads failed: %1")
                                        .arg(QString::fromUtf8(failure.what())));
         });
-        return;
+        return false;
     }
-    for (auto& [feedId, request] : started) {
+    m_quietAfter = plan.quietAfter;
+    fetch.SetLimits(plan.connections, plan.streamsPerConnection);
+    for (auto& [feedId, request] : plan.started) {
         fetch.Add(feedId, request);
         m_requests[feedId] = std::move(request);
     }
+    return plan.moreToLearn;
 }
 
-std::vector<std::pair<int, FetchRequest>> TDownloadXMLThread::ChooseAndPrepare() {
+TDownloadXMLThread::StartPlan TDownloadXMLThread::ChooseAndPrepare(std::size_t quiet) {
     const RetrievalSettings& settings = m_context.settings;
+    StartPlan plan;
     const std::size_t most = static_cast<std::size_t>(std::max(1, settings.parallelTransfers));
-    const int hostLimit = std::max(1, settings.transfersPerHost);
+    const std::size_t ceiling = most * RetrievalSettings::kCeilingFactor;
+    plan.connections = static_cast<int>(ceiling);
+    plan.streamsPerConnection = std::max(1, settings.streamsPerHost);
+    plan.quietAfter = settings.quietAfter;
+
     std::map<std::string, int> perHost;
     std::size_t running = 0;
     std::set<int> inFlight;
@@ -185,17 +190,20 @@ std::vector<std::pair<int, FetchRequest>> TDownloadXMLThread::ChooseAndPrepare()
         }
         running = m_running.size();
     }
-    std::vector<std::pair<int, FetchRequest>> started;
-    int looked = 0;
-    for (const int feedId : m_context.downloadQueue.Snapshot()) {
-        if (running + started.size() >= most || looked >= kLookahead)
+    // A quiet transfer holds a connection but no slot: the ceiling counts it, the limit not.
+    const std::size_t counted = running - std::min(quiet, running);
+    m_turns.Load(WaitingFeeds(inFlight, plan.moreToLearn));
+    std::size_t starting = 0;
+    while (counted + starting < most && running + starting < ceiling) {
+        const auto next =
+            m_turns.Next([&](const std::string& host) { return perHost[host] < LimitFor(host); });
+        if (!next)
             break;
-        if (inFlight.contains(feedId))
-            continue;
-        ++looked;
+        const int feedId = next->first;
         try {
-            if (std::optional<FetchRequest> request = Prepare(feedId, perHost, hostLimit)) {
-                started.emplace_back(feedId, std::move(*request));
+            if (std::optional<FetchRequest> request = Prepare(feedId, perHost)) {
+                plan.started.emplace_back(feedId, std::move(*request));
+                ++starting;
                 ShowStatus();
             }
         } catch (const std::exception& failure) {
@@ -205,14 +213,48 @@ std::vector<std::pair<int, FetchRequest>> TDownloadXMLThread::ChooseAndPrepare()
             m_context.observer.DownloadFailed(feedId, QString::fromUtf8(failure.what()));
         }
     }
-    return started;
+    return plan;
 }
 
-std::optional<FetchRequest>
-TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int hostLimit) {
-    if (const auto known = m_hostOf.find(feedId);
-        known != m_hostOf.end() && perHost[known->second] >= LimitFor(known->second, hostLimit))
-        return std::nullopt;
+std::vector<std::pair<int, std::string>>
+TDownloadXMLThread::WaitingFeeds(const std::set<int>& inFlight, bool& moreToLearn) {
+    std::vector<std::pair<int, std::string>> waiting;
+    const auto deadline = std::chrono::steady_clock::now() + kLearningBudget;
+    for (const int feedId : m_context.downloadQueue.Snapshot()) {
+        if (inFlight.contains(feedId))
+            continue;
+        auto known = m_hostOf.find(feedId);
+        if (known == m_hostOf.end()) {
+            if (moreToLearn || std::chrono::steady_clock::now() >= deadline) {
+                moreToLearn = true;
+                continue;
+            }
+            const TSQLiteTable row =
+                m_context.db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
+            if (row.RowCount() == 0) {
+                Forget(feedId); // deleted while queued: nothing to download
+                continue;
+            }
+            known = m_hostOf.emplace(feedId, HostOf(row.TextField(0))).first;
+        }
+        waiting.emplace_back(feedId, known->second);
+    }
+    return waiting;
+}
+
+int TDownloadXMLThread::LimitFor(const std::string& host) const {
+    // The per-host cap is good manners towards other people's servers. A feed server on the
+    // user's own machine (a local feed generator serving dozens of feeds, say) is owed none,
+    // and capping it would make every feed it serves wait in line.
+    if (IsThisMachine(host))
+        return std::numeric_limits<int>::max();
+    const RetrievalSettings& settings = m_context.settings;
+    return std::max(1, m_multiplexedHosts.contains(host) ? settings.streamsPerHost
+                                                         : settings.transfersPerHost);
+}
+
+std::optional<FetchRequest> TDownloadXMLThread::Prepare(int feedId,
+                                                        std::map<std::string, int>& perHost) {
     const TSQLiteTable row =
         m_context.db.Query("SELECT xml_url, title, default_proxy, feed_proxy_server, "
                            "feed_proxy_port, www_login FROM feeds WHERE feed_id=?",
@@ -225,8 +267,8 @@ TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int
     fetch.url = row.TextField(0);
     const std::string host = HostOf(fetch.url);
     m_hostOf[feedId] = host;
-    if (perHost[host] >= LimitFor(host, hostLimit))
-        return std::nullopt; // waits for a transfer of its host to end
+    if (perHost[host] >= LimitFor(host))
+        return std::nullopt; // its address moved to a busy host: it waits its turn there
 
     const FeedHttpCache cache = ReadFeedHttpCache(m_context.db, feedId);
     if (cache.retryNotBefore > QDateTime::currentSecsSinceEpoch()) {
@@ -250,6 +292,8 @@ TDownloadXMLThread::Prepare(int feedId, std::map<std::string, int>& perHost, int
     fetch.proxyPort = proxy.port;
     fetch.stallTimeout = settings.stallTimeout;
     fetch.totalTimeout = settings.totalTimeout;
+    fetch.resolve = settings.resolve;
+    fetch.certificateAuthorities = settings.certificateAuthorities;
     if (const std::optional<QString> refused = AddLogin(fetch, row.TextField(5))) {
         Forget(feedId);
         m_context.observer.DownloadFailed(feedId, *refused);
@@ -322,6 +366,17 @@ void TDownloadXMLThread::Conclude(int feedId, const FetchRequest& request,
     // another one meanwhile.
     const TSQLiteTable current = db.Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
     const bool sameAddress = current.RowCount() > 0 && current.TextField(0) == request.url;
+    if (result.httpStatus != 0) {
+        // What the host's last answer came over decides how many of its feeds run at once. A
+        // redirect to another host teaches nothing about this one.
+        const std::string host = HostOf(request.url);
+        if (result.effectiveUrl.empty() || HostOf(result.effectiveUrl) == host) {
+            if (result.multiplexed)
+                m_multiplexedHosts.insert(host);
+            else
+                m_multiplexedHosts.erase(host);
+        }
+    }
 
     if (sameAddress && result.retryNotBefore) {
         try {

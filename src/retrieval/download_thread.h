@@ -1,10 +1,12 @@
 #pragma once
 
+#include "retrieval/host_round_robin.h"
 #include "retrieval/http_fetch.h"
 #include "workers/worker_thread.h"
 
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -12,17 +14,22 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 struct RetrievalContext;
 
-/// Takes feeds from the download queue in order and keeps several transfers running at once
-/// on one multi handle (`RetrievalSettings::parallelTransfers`, at most
-/// `transfersPerHost` per host name other than this machine's); stores each document unchanged and
-/// hands the feed to the parse queue. A feed stays in the download queue while its transfer runs,
-/// so it is downloaded once per queueing. Only a "not modified" answer moves last_checked here: a
-/// failed download leaves the feed due, so the next scheduling pass queues it again.
+/// Takes feeds from the download queue and keeps several transfers running at once on one
+/// multi handle; stores each document unchanged and hands the feed to the parse queue. The
+/// hosts with queued feeds take turns at the free slots, each host's feeds in queue order
+/// (`HostRoundRobin`). At most `RetrievalSettings::parallelTransfers` run at once, a transfer
+/// quiet for `quietAfter` not counted, and never more than `kCeilingFactor` times that in all;
+/// to one host name other than this machine's at most `transfersPerHost`, or `streamsPerHost`
+/// once it has answered over HTTP/2. A feed stays in the download queue while its transfer
+/// runs, so it is downloaded once per queueing. Only a "not modified" answer moves
+/// last_checked here: a failed download leaves the feed due, so the next scheduling pass queues
+/// it again.
 class TDownloadXMLThread : public WorkerThread {
 public:
     explicit TDownloadXMLThread(RetrievalContext& context);
@@ -54,14 +61,32 @@ private:
         QString url;
     };
 
-    /// Starts transfers for the first feeds of the queue that may start now.
-    void StartTransfers(ParallelFetch& fetch);
-    /// On the main thread: picks the feeds to start in queue order and builds their requests.
-    std::vector<std::pair<int, FetchRequest>> ChooseAndPrepare();
+    /// What one choosing hands to the worker thread.
+    struct StartPlan {
+        std::vector<std::pair<int, FetchRequest>> started;
+        /// The settings of the moment, which the worker may not read itself.
+        int connections = 0;
+        int streamsPerConnection = 1;
+        std::chrono::milliseconds quietAfter{};
+        /// Queued feeds whose hosts are not known yet: choose again soon.
+        bool moreToLearn = false;
+    };
+
+    /// Starts transfers for the queued feeds that may start now, `quiet` of those running
+    /// being quiet; returns whether it should be tried again without waiting for a change.
+    bool StartTransfers(ParallelFetch& fetch, std::size_t quiet);
+    /// On the main thread: picks the feeds to start, hosts in turn, and builds their requests.
+    StartPlan ChooseAndPrepare(std::size_t quiet);
+    /// On the main thread: the host names of the queued feeds not yet running, in queue order,
+    /// as far as they are known; learns those of feeds new to the queue for a few
+    /// milliseconds at most, so a long queue never holds the main thread for long.
+    std::vector<std::pair<int, std::string>> WaitingFeeds(const std::set<int>& inFlight,
+                                                          bool& moreToLearn);
+    /// The most transfers to `host` at once.
+    [[nodiscard]] int LimitFor(const std::string& host) const;
     /// On the main thread: the request for one feed, or none when it may not start now (its
-    /// host is busy) or at all (then it has left the queue).
-    std::optional<FetchRequest> Prepare(int feedId, std::map<std::string, int>& perHost,
-                                        int hostLimit);
+    /// address has moved to a busy host) or at all (then it has left the queue).
+    std::optional<FetchRequest> Prepare(int feedId, std::map<std::string, int>& perHost);
     void Finish(int feedId, const FetchResult& result);
     /// On the main thread: what a finished request of the feed leaves in the database and the
     /// queues.
@@ -83,9 +108,16 @@ private:
     ParallelFetch* m_fetch = nullptr; // under m_runningMutex; set while run() lives
     std::size_t m_peak = 0;           // under m_runningMutex
 
-    /// Host names of queued feeds already read, so a feed whose host is busy is passed over
-    /// without a query. Main thread only.
+    /// Host names of queued feeds already read, so choosing needs no query per feed. Main
+    /// thread only.
     std::unordered_map<int, std::string> m_hostOf;
+    /// Whose turn it is among the hosts with queued feeds. Main thread only.
+    HostRoundRobin m_turns;
+    /// Hosts whose last answer came over HTTP/2: they take `streamsPerHost` on one
+    /// connection. Main thread only.
+    std::unordered_set<std::string> m_multiplexedHosts;
     /// The requests of the running transfers. Worker thread only.
     std::map<int, FetchRequest> m_requests;
+    /// The settings' quiet time as of the last choosing. Worker thread only.
+    std::chrono::milliseconds m_quietAfter{3000};
 };

@@ -14,7 +14,8 @@
 
 namespace {
 constexpr int kSchedulingIntervalMs = 30000;
-}
+constexpr int kIdleLookIntervalMs = 1000;
+} // namespace
 
 FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
                              RetrievalSettings settings)
@@ -25,6 +26,11 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
     m_downloader->SetParser(m_parser.get());
     m_parser->SetFolders(m_folders.get());
     m_schedulingTimer.setInterval(kSchedulingIntervalMs);
+    m_idleTimer.setInterval(kIdleLookIntervalMs);
+    QObject::connect(&m_idleTimer, &QTimer::timeout, [this] {
+        if (m_checkpoint && AllIdle())
+            m_checkpoint->TruncateIfWritten();
+    });
     QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] {
         // A timer slot must not throw into the event loop; the next pass tries again.
         try {
@@ -45,6 +51,7 @@ void FeedRetrieval::Start() {
         return;
     m_started = true;
     m_checkpoint = std::make_unique<BackgroundCheckpoint>(m_context.db);
+    m_idleTimer.start();
     m_downloader->start(QThread::NormalPriority);
     // Lowest rather than idle scheduling: an idle-class thread can starve outright while any
     // other process keeps the processors busy.
@@ -56,6 +63,7 @@ void FeedRetrieval::Stop() {
     if (!m_started)
         return;
     m_schedulingTimer.stop();
+    m_idleTimer.stop();
     for (WorkerThread* worker :
          {static_cast<WorkerThread*>(m_downloader.get()),
           static_cast<WorkerThread*>(m_parser.get()), static_cast<WorkerThread*>(m_folders.get())})
@@ -109,7 +117,9 @@ void FeedRetrieval::CheckFeed(int feedId) {
 }
 
 void FeedRetrieval::CheckAllFeeds() {
-    TSQLiteTable feeds = m_context.db.Query("SELECT feed_id FROM feeds");
+    // In the order the feeds were added, which mixes hosts as a subscription list does; left
+    // to itself SQLite answers from the address index, every feed of a host together.
+    TSQLiteTable feeds = m_context.db.Query("SELECT feed_id FROM feeds ORDER BY feed_id");
     SetSchedulingActive(false);
     for (; !feeds.AtEnd(); feeds.Next())
         EnqueueDownload(feeds.IntegerField(0));

@@ -39,7 +39,7 @@ public:
 
     /// Queues one feed now, due or not, and leaves checking running.
     void CheckFeed(int feedId);
-    /// Queues every feed now, due or not, in the order the database gives them.
+    /// Queues every feed now, due or not, in the order they were added.
     void CheckAllFeeds();
     /// Lets no new download start; parsing and filing go on.
     void PauseChecking();
@@ -73,5 +73,8 @@ private:
     /// While the workers run: their commits never pay for copying the log into the file.
     std::unique_ptr<BackgroundCheckpoint> m_checkpoint;
     QTimer m_schedulingTimer;
+    /// While the workers run: looks for the moment they have all gone idle, when the log can
+    /// be emptied without holding up a writer.
+    QTimer m_idleTimer;
     bool m_started = false;
 };

@@ -214,7 +214,7 @@ HeaderList RequestHeaders(const FetchRequest& request) {
 
 /// Sets the options every feed request shares; returns the first option curl refused.
 CURLcode Configure(CURL* easy, const FetchRequest& request, TransferState& state,
-                   curl_slist* headers, char* errorBuffer) {
+                   curl_slist* headers, curl_slist* resolve, char* errorBuffer) {
     const CURLcode codes[] = {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer),
         // The worker runs on its own thread: no SIGALRM-based DNS timeouts.
@@ -272,6 +272,19 @@ CURLcode Configure(CURL* easy, const FetchRequest& request, TransferState& state
     if (!request.proxyHost.empty() && request.proxyPort != 0) {
         const CURLcode code =
             curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(request.proxyPort));
+        if (code != CURLE_OK) {
+            return code;
+        }
+    }
+    if (!request.certificateAuthorities.empty()) {
+        const CURLcode code =
+            curl_easy_setopt(easy, CURLOPT_CAINFO, request.certificateAuthorities.c_str());
+        if (code != CURLE_OK) {
+            return code;
+        }
+    }
+    if (resolve != nullptr) {
+        const CURLcode code = curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
         if (code != CURLE_OK) {
             return code;
         }
@@ -382,6 +395,7 @@ struct Transfer {
     FetchRequest request;
     EasyHandle easy;
     HeaderList headers;
+    HeaderList resolve;
     TransferState state;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Clock::time_point started = Clock::now();
@@ -416,6 +430,9 @@ FetchResult ParallelFetch::Impl::Conclude(Transfer& transfer, std::optional<CURL
             curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
             result.contentType = type;
         }
+        long version = CURL_HTTP_VERSION_NONE;
+        if (curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK)
+            result.multiplexed = version >= CURL_HTTP_VERSION_2_0;
     }
     if (transfer.attached) {
         curl_multi_remove_handle(multi.get(), easy);
@@ -505,6 +522,9 @@ void ParallelFetch::Impl::CollectDone(std::vector<std::pair<int, FetchResult>>& 
 ParallelFetch::ParallelFetch() : m_impl(std::make_unique<Impl>()) {
     InitialiseNetwork();
     m_impl->multi.reset(curl_multi_init());
+    // Feeds of one HTTP/2 host share a connection as streams rather than each opening one.
+    if (m_impl->multi)
+        curl_multi_setopt(m_impl->multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
 }
 
 ParallelFetch::~ParallelFetch() {
@@ -528,13 +548,23 @@ void ParallelFetch::Add(int tag, const FetchRequest& request) {
     }
     added.easy.reset(curl_easy_init());
     added.headers = RequestHeaders(added.request);
-    if (!m_impl->multi || !added.easy || !added.headers) {
+    bool resolved = true;
+    for (const std::string& entry : added.request.resolve) {
+        curl_slist* const longer = curl_slist_append(added.resolve.get(), entry.c_str());
+        resolved = longer != nullptr;
+        if (!resolved)
+            break;
+        (void)added.resolve.release(); // the longer list holds the same nodes
+        added.resolve.reset(longer);
+    }
+    if (!m_impl->multi || !added.easy || !added.headers || !resolved) {
         added.stopReason = "Could not set up a network request";
         return;
     }
     added.state.maxBodyBytes = request.maxBodyBytes;
-    if (const CURLcode code = Configure(added.easy.get(), added.request, added.state,
-                                        added.headers.get(), added.errorBuffer);
+    if (const CURLcode code =
+            Configure(added.easy.get(), added.request, added.state, added.headers.get(),
+                      added.resolve.get(), added.errorBuffer);
         code != CURLE_OK) {
         added.stopReason = curl_easy_strerror(code);
         return;
@@ -604,8 +634,28 @@ void ParallelFetch::Wakeup() {
         curl_multi_wakeup(m_impl->multi.get());
 }
 
+void ParallelFetch::SetLimits(int connections, int streamsPerConnection) {
+    if (!m_impl->multi)
+        return;
+    // No bound per host here: this machine's own servers are owed none, and curl would hold
+    // a request over the bound unstarted, where no one sees it wait. The caller counts hosts.
+    curl_multi_setopt(m_impl->multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS,
+                      static_cast<long>(std::max(0, connections)));
+    curl_multi_setopt(m_impl->multi.get(), CURLMOPT_MAX_CONCURRENT_STREAMS,
+                      static_cast<long>(std::max(1, streamsPerConnection)));
+}
+
 std::size_t ParallelFetch::Count() const {
     return m_impl->transfers.size();
+}
+
+std::size_t ParallelFetch::Quiet(std::chrono::milliseconds quiet) const {
+    const Clock::time_point now = Clock::now();
+    return static_cast<std::size_t>(
+        std::count_if(m_impl->transfers.begin(), m_impl->transfers.end(), [&](const auto& kept) {
+            const Clock::time_point heard = kept->state.lastActivity.value_or(kept->started);
+            return !kept->stopReason && now - heard >= quiet;
+        }));
 }
 
 FetchResult FetchDocument(const FetchRequest& request, const std::atomic<bool>& abort) {

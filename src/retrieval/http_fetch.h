@@ -36,6 +36,12 @@ struct FetchRequest {
     /// a 304 answer is then a success without a body.
     std::string etag;
     std::string lastModified;
+    /// Host names answered without asking the name service, as "HOST:PORT:ADDRESS" (libcurl's
+    /// resolve override): benchmarks and tests give loopback servers names of other hosts.
+    std::vector<std::string> resolve;
+    /// A file of certificates to trust in place of the system's (benchmarks: a local TLS
+    /// server's own certificate); empty: the system's.
+    std::string certificateAuthorities;
 };
 
 struct FetchResult {
@@ -60,6 +66,9 @@ struct FetchResult {
     std::string permanentRedirect;
     /// A 429 or 503 answer's Retry-After, as seconds since the epoch (at most a day ahead).
     std::optional<std::int64_t> retryNotBefore;
+    /// The last answer came over HTTP/2 or later: its server carries several requests on one
+    /// connection.
+    bool multiplexed = false;
 };
 
 /// Initialises libcurl once per process. Call it before starting threads that fetch;
@@ -98,8 +107,14 @@ public:
     [[nodiscard]] std::vector<std::pair<int, FetchResult>> Perform(std::chrono::milliseconds wait);
     /// Ends a `Perform` that waits; thread-safe.
     void Wakeup();
+    /// Bounds the connections open at once (0: no bound) and the requests one multiplexed
+    /// connection carries side by side. A request that finds no room waits inside, unstarted.
+    void SetLimits(int connections, int streamsPerConnection);
     /// Requests started and not yet returned by `Perform`.
     [[nodiscard]] std::size_t Count() const;
+    /// Of those, the ones that have received nothing (nor been able to send) for `quiet` or
+    /// longer: a stalled server, or one that takes long to accept.
+    [[nodiscard]] std::size_t Quiet(std::chrono::milliseconds quiet) const;
     [[nodiscard]] bool Empty() const { return Count() == 0; }
 
 private:

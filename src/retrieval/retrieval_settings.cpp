@@ -19,5 +19,9 @@ RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
         settings.parallelTransfers = std::min(program.parallelTransfers, kMostParallelTransfers);
     if (program.transfersPerHost > 0)
         settings.transfersPerHost = std::min(program.transfersPerHost, kMostParallelTransfers);
+    if (program.streamsPerHost > 0)
+        settings.streamsPerHost = std::min(program.streamsPerHost, kMostParallelTransfers);
+    if (program.quietTransferSeconds > 0)
+        settings.quietAfter = std::chrono::seconds(program.quietTransferSeconds);
     return settings;
 }

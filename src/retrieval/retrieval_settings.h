@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 /// The program settings the feed workers use. Read on the main thread only, like the
 /// database, so the properties dialog can change them between two feeds without a lock.
@@ -16,11 +18,26 @@ struct RetrievalSettings {
     std::chrono::milliseconds stallTimeout{15000};
     /// A transfer that has not ended after this long fails, however steadily it trickles.
     std::chrono::milliseconds totalTimeout{60000};
-    /// Transfers the download worker keeps running at once.
-    int parallelTransfers = 8;
-    /// Of those, at most this many to one host name, so no server gets more than a browser
-    /// would ask of it; a server on this machine is held only to the overall number.
-    int transfersPerHost = 2;
+    /// Transfers the download worker keeps running at once, quiet ones not counted.
+    int parallelTransfers = 24;
+    /// Of those, at most this many to one host name over HTTP/1.1 (one connection each), so
+    /// no server gets more than a browser would ask of it; a server on this machine is held
+    /// only to the overall number.
+    int transfersPerHost = 4;
+    /// To a host that has answered over HTTP/2: this many as streams of its one connection.
+    int streamsPerHost = 8;
+    /// A transfer that has received nothing for this long stops counting against
+    /// `parallelTransfers`, so a stalled server does not hold a slot until the stall limit;
+    /// it still counts against its host's limit.
+    std::chrono::milliseconds quietAfter{3000};
+    /// However many are quiet, never more transfers (and so connections) open than this many
+    /// times `parallelTransfers`.
+    static constexpr int kCeilingFactor = 4;
+    /// Host names answered without the name service, "HOST:PORT:ADDRESS" each: benchmarks and
+    /// tests only, for loopback servers under names that are not this machine's.
+    std::vector<std::string> resolve;
+    /// Certificates trusted in place of the system's: benchmarks only, for a local TLS server.
+    std::string certificateAuthorities;
 };
 
 struct ProgramSettings;

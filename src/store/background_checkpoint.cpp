@@ -4,10 +4,17 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
 // SQLite's own threshold for its automatic checkpoint.
 constexpr int kCheckpointPages = 1000;
+// A checkpoint that fell behind the commits is tried again after this.
+constexpr std::chrono::milliseconds kRetryAfter{100};
+// The longest a truncation waits for readers, holding writers off: a list being filled on the
+// main thread is a reader, and it would wait for us in turn.
+constexpr int kTruncateWaitMs = 200;
 
 } // namespace
 
@@ -17,7 +24,9 @@ BackgroundCheckpoint::BackgroundCheckpoint(TSQLiteDatabase& db) : m_db(db) {
         return;
     try {
         m_connection = std::make_unique<TSQLiteDatabase>(path);
+        m_connection->SetBusyTimeout(kTruncateWaitMs);
     } catch (const std::exception&) {
+        m_connection.reset();
         return; // the automatic checkpoints stay
     }
     // Replaces the automatic checkpoint, which is itself such a hook.
@@ -37,30 +46,60 @@ BackgroundCheckpoint::~BackgroundCheckpoint() {
     m_thread.join();
 }
 
-int BackgroundCheckpoint::Committed(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) {
-        auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
-        {
-            const std::lock_guard lock(checkpoint->m_mutex);
-            checkpoint->m_due = true;
-        }
-        checkpoint->m_wake.notify_one();
+void BackgroundCheckpoint::TruncateIfWritten() {
+    if (!m_connection)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_written)
+            return;
+        m_truncate = true;
     }
+    m_wake.notify_one();
+}
+
+int BackgroundCheckpoint::Committed(void* self, sqlite3*, const char*, int pages) {
+    auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
+    const bool due = pages >= kCheckpointPages;
+    {
+        const std::lock_guard lock(checkpoint->m_mutex);
+        checkpoint->m_written = true;
+        checkpoint->m_due = checkpoint->m_due || due;
+    }
+    if (due)
+        checkpoint->m_wake.notify_one();
     return SQLITE_OK;
 }
 
 void BackgroundCheckpoint::Run() {
     std::unique_lock lock(m_mutex);
+    bool behind = false;
     while (true) {
-        m_wake.wait(lock, [this] { return m_due || m_stop; });
+        const auto woken = [this] {
+            return m_due || m_truncate || m_stop;
+        };
+        if (behind)
+            m_wake.wait_for(lock, kRetryAfter, woken);
+        else
+            m_wake.wait(lock, woken);
         if (m_stop)
             return;
+        const bool truncate = m_truncate;
         m_due = false;
+        m_truncate = false;
+        if (truncate)
+            m_written = false;
         lock.unlock();
+        int logged = 0;
+        int copied = 0;
         // Passive: copies what no reader still needs and waits for nobody; what is left is
-        // copied at the next wake-up. A failure (a busy file) is no loss for the same reason.
-        sqlite3_wal_checkpoint_v2(m_connection->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                  nullptr, nullptr);
+        // copied at the next try. A failure (a busy file) is no loss for the same reason.
+        const int code = sqlite3_wal_checkpoint_v2(
+            m_connection->Handle(), nullptr,
+            truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        behind = code == SQLITE_BUSY || (code == SQLITE_OK && copied < logged);
         lock.lock();
+        if (truncate && code != SQLITE_OK)
+            m_written = true; // readers or a writer held on: the next idle moment tries again
     }
 }

@@ -15,8 +15,11 @@ struct sqlite3;
 ///
 /// While it lives, the main connection's automatic checkpoints are off; each of its commits
 /// that leaves the log at or above 1000 pages wakes the thread, which runs a passive
-/// checkpoint (it never blocks a writer or a reader). Destroying it restores the automatic
-/// checkpoints. A database that cannot be opened a second time keeps them all along.
+/// checkpoint (it never blocks a writer or a reader). A passive checkpoint that could not copy
+/// the whole log (commits went on meanwhile) is tried again a moment later, until it has:
+/// only a log copied to its end starts over from its beginning, so one that is always a few
+/// commits behind would grow for as long as the writing lasts. Destroying it restores the
+/// automatic checkpoints. A database that cannot be opened a second time keeps them all along.
 class BackgroundCheckpoint {
 public:
     explicit BackgroundCheckpoint(TSQLiteDatabase& db);
@@ -26,6 +29,10 @@ public:
 
     /// Whether checkpoints run on the thread (false: SQLite's own automatic ones).
     [[nodiscard]] bool Active() const { return m_connection != nullptr; }
+    /// When anything was committed since the last time: copies the whole log into the file
+    /// and empties the log file, on the thread. For when the writers have gone idle: it waits
+    /// a moment for readers and holds writers off meanwhile. Any thread.
+    void TruncateIfWritten();
 
 private:
     static int Committed(void* self, sqlite3* db, const char* schema, int pages);
@@ -35,7 +42,9 @@ private:
     std::unique_ptr<TSQLiteDatabase> m_connection; // used on m_thread only once it runs
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_due = false;  // under m_mutex
-    bool m_stop = false; // under m_mutex
+    bool m_due = false;      // under m_mutex
+    bool m_written = false;  // under m_mutex: a commit since the last truncation
+    bool m_truncate = false; // under m_mutex
+    bool m_stop = false;     // under m_mutex
     std::thread m_thread;
 };

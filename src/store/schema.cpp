@@ -154,6 +154,9 @@ void ApplyStartupPragmas(TSQLiteDatabase& db) {
     // The workers commit once per stored item; with a write-ahead log such a commit costs no
     // sync of the file, and a crash still loses at most the last commits, never the file.
     (void)db.Query("PRAGMA journal_mode=WAL");
+    // Each time the log starts over from its beginning, its file is cut back to this: a long
+    // check must not leave a log several times the database's size on the disk.
+    (void)db.Query("PRAGMA journal_size_limit=16777216");
 }
 
 void EnsureIndexes(TSQLiteDatabase& db) {

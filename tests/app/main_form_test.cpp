@@ -135,11 +135,11 @@ TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {
         form.RequestExit();
     }
     QSettings saved(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-    // The fixed values, the notification switch, the transfer time limit and the two limits
-    // of transfers at once.
-    EXPECT_EQ(saved.allKeys().size(), 24 + 4);
-    EXPECT_EQ(saved.value("ParallelTransfers").toInt(), 8);
-    EXPECT_EQ(saved.value("TransfersPerHost").toInt(), 2);
+    // The fixed values, the notification switch, the transfer time limit, the three limits of
+    // transfers at once and the quiet time that frees a slot.
+    EXPECT_EQ(saved.allKeys().size(), 24 + 6);
+    EXPECT_EQ(saved.value("ParallelTransfers").toInt(), 24);
+    EXPECT_EQ(saved.value("TransfersPerHost").toInt(), 4);
     EXPECT_EQ(saved.value(kWidthValue).toInt(), 800);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("autostart/nimbrel.desktop")));
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -40,6 +41,36 @@ TEST(BackgroundCheckpoint, CopiesTheLogIntoTheFileAwayFromTheCommits) {
         EXPECT_GE(fileSize(), before + 4'000'000);
     }
     EXPECT_EQ(db.Query("PRAGMA wal_autocheckpoint").IntegerField(0), 1000);
+}
+
+// Commits that go on for a long while, with the pauses between them that a check leaves: the
+// log starts over once copied instead of growing with everything written, and emptying it
+// when the writing has stopped leaves no log at all.
+TEST(BackgroundCheckpoint, TheLogStaysBoundedAndIsEmptiedWhenTheWritingStops) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("c.rdb").toStdString();
+    TSQLiteDatabase db(path);
+    PrepareDatabase(db);
+    db.Execute("CREATE TABLE filler (data BLOB)");
+    const std::string log = path + "-wal";
+    BackgroundCheckpoint checkpoint(db);
+    ASSERT_TRUE(checkpoint.Active());
+    std::uintmax_t largest = 0;
+    // About 48 MB in all, 96 KB a commit.
+    for (int i = 0; i < 500; ++i) {
+        db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                   "i < 24) INSERT INTO filler SELECT randomblob(4000) FROM n");
+        largest = std::max(largest, std::filesystem::file_size(log));
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_LT(largest, std::uintmax_t{24} << 20);
+
+    checkpoint.TruncateIfWritten();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::filesystem::file_size(log) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_EQ(db.Query("SELECT count(*) FROM filler").IntegerField(0), 500 * 24);
 }
 
 TEST(BackgroundCheckpoint, LeavesAnInMemoryDatabaseAlone) {

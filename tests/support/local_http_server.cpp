@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string Gzip(const std::string& data) {
 
 } // namespace
 
-LocalHttpServer::LocalHttpServer() {
+LocalHttpServer::LocalHttpServer(std::string address) : m_address(std::move(address)) {
     // Log each request before its handler runs, so a test that has its answer already finds it.
     m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         const std::lock_guard lock(m_mutex);
@@ -49,9 +50,9 @@ LocalHttpServer::LocalHttpServer() {
         Dispatch(request, response);
     });
 
-    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_port = m_server.bind_to_any_port(m_address);
     if (m_port <= 0) {
-        throw std::runtime_error("LocalHttpServer: cannot bind a port on 127.0.0.1");
+        throw std::runtime_error("LocalHttpServer: cannot bind a port on " + m_address);
     }
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // stop() is a no-op until the accept loop runs, so the destructor could hang without this.
@@ -108,7 +109,11 @@ void LocalHttpServer::Handle(const std::string& path, Handler handler) {
 }
 
 std::string LocalHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return "http://" + m_address + ":" + std::to_string(m_port) + path;
+}
+
+std::string LocalHttpServer::ResolveEntry(const std::string& host) const {
+    return host + ":" + std::to_string(m_port) + ":" + m_address;
 }
 
 std::vector<LocalHttpServer::Exchange> LocalHttpServer::Requests() const {

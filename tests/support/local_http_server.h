@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-/// A plain-HTTP server on 127.0.0.1 and a free port, for tests that download. It accepts
+/// A plain-HTTP server on 127.0.0.1 (or another loopback address) and a free port, for tests
+/// that download. It accepts
 /// requests from construction until destruction, on threads of its own.
 ///
 ///     LocalHttpServer server;
@@ -40,7 +41,8 @@ public:
         httplib::Headers headers;
     };
 
-    LocalHttpServer();
+    /// Listens on `address`: servers on 127.0.0.2, 127.0.0.3… stand for different hosts.
+    explicit LocalHttpServer(std::string address = "127.0.0.1");
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -60,8 +62,11 @@ public:
     void Handle(const std::string& path, Handler handler);
 
     [[nodiscard]] int Port() const { return m_port; }
-    /// "http://127.0.0.1:<port>" + path.
+    [[nodiscard]] const std::string& Address() const { return m_address; }
+    /// "http://127.0.0.1:<port>" + path, with the server's own address.
     [[nodiscard]] std::string Url(const std::string& path) const;
+    /// A libcurl resolve entry that sends `host` at this server's port to its address.
+    [[nodiscard]] std::string ResolveEntry(const std::string& host) const;
 
     /// Every request so far, oldest first.
     [[nodiscard]] std::vector<Exchange> Requests() const;
@@ -75,6 +80,7 @@ private:
     void Dispatch(const httplib::Request& request, httplib::Response& response);
 
     httplib::Server m_server;
+    std::string m_address;
     int m_port = 0;
     std::thread m_thread;
 
