@@ -1,241 +1,74 @@
 // How a check of many feeds behaves at scale, each figure beside a baseline of the same run:
-//  - wall time of check-all against a loopback server that delays every answer (a far-away
-//    server), beside newsboat's reload of the same addresses with 1 and 8 reload threads;
-//  - a second check-all right after: requests, conditional requests, 304 answers, items stored,
-//    and its wall time as a share of the first;
-//  - with every Nth feed stalling: time to the first stored item, and the whole check beside
-//    the stall limit of one transfer;
-//  - the longest pause of the main thread's event loop during the check (a 1 ms timer), beside
-//    the longest pause of the same loop while idle.
-// Usage: check_scale_bench [--feeds N] [--items N] [--delay-ms MS] [--stall-every N]
-//                          [--stall-ms MS] [--hosts N] [--parallel N] [--per-host N]
-//                          [--second-run] [--newsboat]
-// --hosts spreads the feeds over N host names (feedK.localhost, all loopback); 1 keeps them on
-// 127.0.0.1, where the per-host limit applies to every feed.
+//  fair    50 feeds on 5 hosts (names that are not this machine's, so the per-host limit
+//          applies) answering in 2 s: the whole check beside ceil(50 / slots) x 2 s, slots
+//          being what the limits allow at once over those hosts;
+//  stalls  1,000 feeds of which every tenth accepts and never answers (stall limit 15 s): the
+//          time until the 900 healthy feeds are all stored beside the time the same 900 take
+//          alone, and the whole check beside one stall limit;
+//  steps   1,000 feeds on loopback: the longest pause of the main thread's event loop during
+//          the check (a 1 ms timer; median of 3 checks) beside the longest pause of the same
+//          loop while idle; the largest the write-ahead log grew beside the database's size;
+//          and a second check right after: requests, conditional ones, 304 answers.
+// Run with --help for the options; with none, every case runs.
 #include "core/language.h"
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
+#include "support/bench_arguments.h"
+#include "support/loopback_feeds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <httplib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct Options {
-    int feeds = 500;
+    std::vector<QString> cases{QStringLiteral("fair"), QStringLiteral("stalls"),
+                               QStringLiteral("steps")};
     int items = 20;
-    int delayMs = 200;
-    int stallEvery = 0;
-    int stallMs = 15000;
-    int hosts = 1;
-    int parallel = 8;
-    int perHost = 2;
-    bool secondRun = false;
-    bool newsboat = false;
-};
-
-Options ParseOptions(const QStringList& arguments) {
-    Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& name = arguments[i];
-        const auto next = [&] {
-            return i + 1 < arguments.size() ? arguments[++i].toInt() : 0;
-        };
-        if (name == u"--feeds")
-            options.feeds = next();
-        else if (name == u"--items")
-            options.items = next();
-        else if (name == u"--delay-ms")
-            options.delayMs = next();
-        else if (name == u"--stall-every")
-            options.stallEvery = next();
-        else if (name == u"--stall-ms")
-            options.stallMs = next();
-        else if (name == u"--hosts")
-            options.hosts = next();
-        else if (name == u"--parallel")
-            options.parallel = next();
-        else if (name == u"--per-host")
-            options.perHost = next();
-        else if (name == u"--second-run")
-            options.secondRun = true;
-        else if (name == u"--newsboat")
-            options.newsboat = true;
-    }
-    return options;
-}
-
-std::string Document(int items, int seed) {
-    std::string rss = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
-                      "<title>Scale feed " +
-                      std::to_string(seed) + "</title><link>https://example.org/</link>\n";
-    for (int i = 0; i < items; ++i) {
-        const std::string n = std::to_string(seed) + "-" + std::to_string(i);
-        rss += "<item><title>Headline " + n + "</title><link>https://example.org/" + n +
-               "</link><description>A description of item " + n +
-               " long enough to look like a real summary.</description>"
-               "<pubDate>Wed, 05 Jan 2005 08:04:09 GMT</pubDate></item>\n";
-    }
-    return rss + "</channel></rss>\n";
-}
-
-/// The loopback server: delayed answers, validators and 304s, stalling feeds, and counts.
-class ScaleServer {
-public:
-    explicit ScaleServer(const Options& options) : m_options(options) {
-        for (int i = 0; i < options.feeds; ++i)
-            m_documents.push_back(Document(options.items, i + 1));
-        // httplib owns the pool it is handed; enough threads that stalled feeds never hold up
-        // the others.
-        m_server.new_task_queue = [] {
-            return new httplib::ThreadPool(256);
-        };
-        m_server.Get(R"(/feed/(\d+)\.xml)",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         Serve(request, response);
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~ScaleServer() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_server.stop();
-        m_thread.join();
-    }
-
-    std::string Url(int i) const {
-        const std::string host = m_options.hosts <= 1
-                                     ? "127.0.0.1"
-                                     : "feed" + std::to_string(i % m_options.hosts) + ".localhost";
-        return "http://" + host + ":" + std::to_string(m_port) + "/feed/" + std::to_string(i) +
-               ".xml";
-    }
-    bool Stalls(int i) const {
-        return m_options.stallEvery > 0 && i % m_options.stallEvery == 9 % m_options.stallEvery;
-    }
-
-    struct Counts {
-        int requests = 0;
-        int conditional = 0;
-        int notModified = 0;
-        int peak = 0;
-    };
-    Counts TakeCounts() {
-        const std::lock_guard lock(m_mutex);
-        Counts counts = m_counts;
-        m_counts = {};
-        return counts;
-    }
-
-private:
-    void Serve(const httplib::Request& request, httplib::Response& response) {
-        const int index = std::stoi(request.matches[1]);
-        const std::string etag = "\"v" + std::to_string(index) + "\"";
-        const bool conditional = request.has_header("If-None-Match");
-        {
-            const std::lock_guard lock(m_mutex);
-            ++m_counts.requests;
-            m_counts.conditional += conditional ? 1 : 0;
-            ++m_running;
-            m_counts.peak = std::max(m_counts.peak, m_running);
-        }
-        const auto leave = [this] {
-            const std::lock_guard lock(m_mutex);
-            --m_running;
-        };
-        Hold(std::chrono::milliseconds(m_options.delayMs));
-        if (index < 0 || index >= m_options.feeds) {
-            response.status = 404;
-            leave();
-            return;
-        }
-        if (Stalls(index)) {
-            // Headers and a first chunk, then nothing until the client gives up.
-            response.set_chunked_content_provider(
-                "application/rss+xml", [this](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset == 0) {
-                        sink.write("<rss>", 5);
-                        return true;
-                    }
-                    Hold(std::chrono::minutes(10));
-                    return false;
-                });
-            leave();
-            return;
-        }
-        if (conditional && request.get_header_value("If-None-Match") == etag) {
-            response.status = 304;
-            const std::lock_guard lock(m_mutex);
-            ++m_counts.notModified;
-        } else {
-            response.set_header("ETag", etag);
-            response.set_header("Last-Modified", "Sat, 12 Dec 2026 10:00:00 GMT");
-            response.set_content(m_documents[static_cast<std::size_t>(index)],
-                                 "application/rss+xml");
-        }
-        leave();
-    }
-    void Hold(std::chrono::milliseconds limit) {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, limit, [this] { return m_stopping; });
-    }
-
-    const Options& m_options;
-    std::vector<std::string> m_documents;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    int m_running = 0;
-    Counts m_counts;
+    int parallel = 0; // 0: the program's defaults
+    int perHost = 0;
+    int stallSeconds = 15;
+    int stallHosts = 1;
+    int runs = 3;
 };
 
 struct Observer : RetrievalObserver {
     void FeedChecked(int, int newItems, bool) override {
         stored += newItems;
         ++checked;
-        if (newItems > 0 && firstItem < 0)
-            firstItem = SecondsSince(start);
+        if (checked == watchFor && !reached)
+            reached = SecondsSince(start);
     }
     void DownloadFailed(int, const QString&) override { ++failed; }
     Clock::time_point start;
-    double firstItem = -1;
+    int watchFor = -1;
+    std::optional<double> reached;
     int stored = 0;
     int checked = 0;
     int failed = 0;
 };
 
-/// The longest gap between two ticks of a 1 ms timer while `run` serves the event loop.
-template <typename Run> double LongestLoopGapMs(Run&& run) {
+/// The longest gap between two ticks of a 1 ms timer while `run` serves the event loop;
+/// `everyTick` runs at each tick.
+template <typename Run, typename Tick> double LongestLoopGapMs(Run&& run, Tick&& everyTick) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -247,6 +80,7 @@ template <typename Run> double LongestLoopGapMs(Run&& run) {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        everyTick();
     });
     tick.start();
     run();
@@ -254,128 +88,231 @@ template <typename Run> double LongestLoopGapMs(Run&& run) {
     return static_cast<double>(longest) / 1e6;
 }
 
-struct RunFigures {
+struct CheckFigures {
     double seconds = 0;
-    double firstItem = -1;
+    std::optional<double> reached;
     double longestGapMs = 0;
+    std::uintmax_t largestLog = 0;
     int stored = 0;
+    int checked = 0;
     int failed = 0;
     std::size_t peakTransfers = 0;
 };
 
-RunFigures CheckAllOnce(TSQLiteDatabase& db, const RetrievalSettings& settings) {
+/// A database of the served feeds, subscribed in order.
+std::unique_ptr<TSQLiteDatabase> Subscribed(const QTemporaryDir& dir, const QString& name,
+                                            const LoopbackFeeds& feeds) {
+    const QString path = dir.filePath(name);
+    auto db = std::make_unique<TSQLiteDatabase>(path.toStdString());
+    PrepareDatabase(*db);
+    db->Execute("DELETE FROM feeds");
+    TransactionGuard transaction(*db);
+    for (int i = 0; i < feeds.Options().feeds; ++i) {
+        NewFeed feed;
+        feed.xmlUrl = feeds.Url(i);
+        feed.title = "Feed " + std::to_string(i);
+        AddFeed(*db, feed);
+    }
+    transaction.commit();
+    return db;
+}
+
+RetrievalSettings SettingsFor(const Options& options, const LoopbackFeeds& feeds) {
+    RetrievalSettings settings;
+    if (options.parallel > 0)
+        settings.parallelTransfers = options.parallel;
+    if (options.perHost > 0)
+        settings.transfersPerHost = options.perHost;
+    settings.stallTimeout = std::chrono::seconds(options.stallSeconds);
+    settings.resolve = feeds.ResolveEntries();
+    return settings;
+}
+
+CheckFigures CheckAllOnce(TSQLiteDatabase& db, const RetrievalSettings& settings,
+                          int watchFor = -1) {
     Observer observer;
+    observer.watchFor = watchFor;
     FeedRetrieval retrieval(db, observer, settings);
-    RunFigures figures;
-    figures.longestGapMs = LongestLoopGapMs([&] {
-        observer.start = Clock::now();
-        retrieval.CheckAllFeeds();
-        retrieval.SetSchedulingActive(false);
-        retrieval.Start();
-        retrieval.WaitUntilIdle();
-        figures.seconds = SecondsSince(observer.start);
-    });
+    CheckFigures figures;
+    const std::string log = db.Path() + "-wal";
+    int ticks = 0;
+    figures.longestGapMs = LongestLoopGapMs(
+        [&] {
+            observer.start = Clock::now();
+            retrieval.CheckAllFeeds();
+            retrieval.SetSchedulingActive(false);
+            retrieval.Start();
+            retrieval.WaitUntilIdle();
+            figures.seconds = SecondsSince(observer.start);
+        },
+        [&] {
+            if (++ticks % 20 != 0)
+                return;
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(log, error);
+            if (!error)
+                figures.largestLog = std::max(figures.largestLog, size);
+        });
     figures.peakTransfers = retrieval.PeakTransfers();
     retrieval.Stop();
-    figures.firstItem = observer.firstItem;
+    figures.reached = observer.reached;
     figures.stored = observer.stored;
+    figures.checked = observer.checked;
     figures.failed = observer.failed;
     return figures;
 }
 
-double NewsboatSeconds(const QString& program, const QTemporaryDir& dir, const ScaleServer& server,
-                       int feeds, int threads, int* items) {
-    QFile urls(dir.filePath("urls"));
-    urls.open(QIODevice::WriteOnly);
-    for (int i = 0; i < feeds; ++i)
-        urls.write((server.Url(i) + "\n").c_str());
-    urls.close();
-    const QString config = dir.filePath(QStringLiteral("config%1").arg(threads));
-    QFile file(config);
-    file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral("reload-threads %1\n").arg(threads).toUtf8());
-    file.close();
-    const QString cache = dir.filePath(QStringLiteral("cache%1.db").arg(threads));
-    QProcess process;
-    const auto start = Clock::now();
-    process.start(program, {"-x", "reload", "-u", urls.fileName(), "-c", cache, "-C", config});
-    process.waitForFinished(1800000);
-    const double seconds = SecondsSince(start);
-    TSQLiteDatabase db(cache.toStdString());
-    *items = db.Query("SELECT count(*) FROM rss_item").IntegerField(0);
-    return seconds;
+void Fair(const QTemporaryDir& dir, const Options& options) {
+    LoopbackFeedsOptions served;
+    served.feeds = 50;
+    served.itemsPerFeed = options.items;
+    served.hosts = 5;
+    served.delay = milliseconds(2000);
+    served.named = true;
+    LoopbackFeeds feeds(served);
+    if (!feeds.Listening())
+        return;
+    const auto db = Subscribed(dir, QStringLiteral("fair.rdb"), feeds);
+    const RetrievalSettings settings = SettingsFor(options, feeds);
+    const CheckFigures figures = CheckAllOnce(*db, settings);
+    const int slots = std::min(settings.parallelTransfers, 5 * settings.transfersPerHost);
+    const double ideal = (50 + slots - 1) / slots * 2.0;
+    std::printf("fair: 50 feeds on 5 named hosts answering in 2 s, %d at once, %d per host\n",
+                settings.parallelTransfers, settings.transfersPerHost);
+    std::printf("  whole check %.3f s, %d failed; ceil(50 / %d) x 2 s = %.0f s; ratio %.3f\n",
+                figures.seconds, figures.failed, slots, ideal, figures.seconds / ideal);
+}
+
+void Stalls(const QTemporaryDir& dir, const Options& options) {
+    LoopbackFeedsOptions healthyOnly;
+    healthyOnly.feeds = 900;
+    healthyOnly.itemsPerFeed = options.items;
+    healthyOnly.hosts = options.stallHosts;
+    double alone = 0;
+    {
+        LoopbackFeeds feeds(healthyOnly);
+        if (!feeds.Listening())
+            return;
+        const auto db = Subscribed(dir, QStringLiteral("healthy.rdb"), feeds);
+        alone = CheckAllOnce(*db, SettingsFor(options, feeds)).seconds;
+    }
+    LoopbackFeedsOptions served = healthyOnly;
+    served.feeds = 1000;
+    served.stallEvery = 10;
+    served.stallFor = std::chrono::seconds(options.stallSeconds + 5);
+    LoopbackFeeds feeds(served);
+    if (!feeds.Listening())
+        return;
+    const auto db = Subscribed(dir, QStringLiteral("stalls.rdb"), feeds);
+    const RetrievalSettings settings = SettingsFor(options, feeds);
+    const CheckFigures figures = CheckAllOnce(*db, settings, 900);
+    std::printf("stalls: 1000 feeds on %d loopback host(s), every tenth accepts and never "
+                "answers; stall limit %d s, %d at once (at most %d open)\n",
+                options.stallHosts, options.stallSeconds, settings.parallelTransfers,
+                settings.parallelTransfers * RetrievalSettings::kCeilingFactor);
+    std::printf("  the 900 healthy alone: %.3f s\n", alone);
+    std::printf("  with the stalled: 900 healthy stored after %.3f s (ratio %.2f), whole check "
+                "%.3f s (%.2f stall limits), %d failed, peak transfers %zu\n",
+                figures.reached.value_or(-1), figures.reached.value_or(-1) / alone, figures.seconds,
+                figures.seconds / options.stallSeconds, figures.failed, figures.peakTransfers);
+}
+
+void Steps(const QTemporaryDir& dir, const Options& options) {
+    const double idleGapMs = LongestLoopGapMs(
+        [] {
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        },
+        [] {});
+    LoopbackFeedsOptions served;
+    served.feeds = 1000;
+    served.itemsPerFeed = options.items;
+    LoopbackFeeds feeds(served);
+    if (!feeds.Listening())
+        return;
+    std::printf("steps: 1000 feeds x %d items on one loopback host; idle loop's longest gap "
+                "%.2f ms\n",
+                options.items, idleGapMs);
+    std::vector<double> gaps;
+    for (int run = 0; run < options.runs; ++run) {
+        const auto db = Subscribed(dir, QStringLiteral("steps%1.rdb").arg(run), feeds);
+        const RetrievalSettings settings = SettingsFor(options, feeds);
+        feeds.TakeCounts();
+        const CheckFigures first = CheckAllOnce(*db, settings);
+        const std::uintmax_t database = std::filesystem::file_size(db->Path());
+        std::printf("  check %d: %.3f s, %d items, longest gap %.2f ms (%.1f x idle); log at "
+                    "most %.1f MB beside a %.1f MB database (%.2f)\n",
+                    run + 1, first.seconds, first.stored, first.longestGapMs,
+                    first.longestGapMs / idleGapMs, first.largestLog / 1e6, database / 1e6,
+                    static_cast<double>(first.largestLog) / static_cast<double>(database));
+        gaps.push_back(first.longestGapMs);
+        if (run == 0) {
+            feeds.TakeCounts();
+            const CheckFigures second = CheckAllOnce(*db, settings);
+            const LoopbackCounts counts = feeds.TakeCounts();
+            std::printf("  second check: %.3f s (%.2f of the first), %d requests, %d "
+                        "conditional, %d answered 304, %d items stored, longest gap %.2f ms\n",
+                        second.seconds, second.seconds / first.seconds, counts.requests,
+                        counts.conditional, counts.notModified, second.stored, second.longestGapMs);
+        }
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("  median longest gap of %zu checks: %.2f ms (%.1f x idle)\n", gaps.size(),
+                gaps[gaps.size() / 2], gaps[gaps.size() / 2] / idleGapMs);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    const auto option = [](const char* name, const char* description, const char* value = "") {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+                                  QString::fromLatin1(value));
+    };
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("How a check of many feeds behaves at scale."),
+        {{QStringLiteral("CASE"),
+          QStringLiteral("fair, stalls or steps; several may be given, comma-separated "
+                         "(default: all).")}},
+        {option("items", "Items per feed (default 20).", "N"),
+         option("parallel", "Transfers at once (default: the program's).", "N"),
+         option("per-host", "Transfers at once to one HTTP/1.1 host (default: the program's).",
+                "N"),
+         option("stall-s", "Stall limit of a transfer (default 15).", "S"),
+         option("stall-hosts", "Loopback hosts of the stalls case (default 1).", "N"),
+         option("runs", "Checks of the steps case (default 3).", "N")});
+    Options options;
+    if (!arguments.Text(0).isEmpty()) {
+        options.cases.clear();
+        for (const QString& name : arguments.Text(0).split(u',')) {
+            if (name != u"fair" && name != u"stalls" && name != u"steps")
+                arguments.Refuse(QStringLiteral("unknown case \"%1\"").arg(name));
+            options.cases.push_back(name);
+        }
+    }
+    options.items = arguments.Number(QStringLiteral("items"), options.items, 1);
+    options.parallel = arguments.Number(QStringLiteral("parallel"), 0, 1);
+    options.perHost = arguments.Number(QStringLiteral("per-host"), 0, 1);
+    options.stallSeconds = arguments.Number(QStringLiteral("stall-s"), options.stallSeconds, 1);
+    options.stallHosts = arguments.Number(QStringLiteral("stall-hosts"), 1, 1);
+    options.runs = arguments.Number(QStringLiteral("runs"), options.runs, 1);
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    const Options options = ParseOptions(QCoreApplication::arguments());
+    // A client that gives up on a stalled feed closes its end; writing to it must not end us.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Options options = ParseOptions(argc, argv);
     LoadLanguageLibrary(QCoreApplication::applicationDirPath(), QStringLiteral("ENU"));
     QTemporaryDir dir;
-    ScaleServer server(options);
-
-    TSQLiteDatabase db(dir.filePath("scale.rdb").toStdString());
-    PrepareDatabase(db);
-    db.Execute("DELETE FROM feeds");
-    {
-        TransactionGuard transaction(db);
-        for (int i = 0; i < options.feeds; ++i) {
-            NewFeed feed;
-            feed.xmlUrl = server.Url(i);
-            feed.title = "Feed " + std::to_string(i);
-            AddFeed(db, feed);
-        }
-        transaction.commit();
-    }
-    RetrievalSettings settings;
-    settings.parallelTransfers = options.parallel;
-    settings.transfersPerHost = options.perHost;
-    settings.stallTimeout = std::chrono::milliseconds(options.stallMs);
-
-    const double idleGapMs = LongestLoopGapMs([] {
-        QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
-
-    std::printf("%d feeds x %d items, answers delayed %d ms, %d host name(s), every %d-th "
-                "stalls (stall limit %d ms); %d transfers at once, %d per host\n",
-                options.feeds, options.items, options.delayMs, options.hosts, options.stallEvery,
-                options.stallMs, options.parallel, options.perHost);
-    const RunFigures first = CheckAllOnce(db, settings);
-    const ScaleServer::Counts firstCounts = server.TakeCounts();
-    std::printf("first check-all: %.3f s, %d items stored, %d failed, first item after %.3f s, "
-                "peak transfers %zu (server saw %d at once), %d requests\n",
-                first.seconds, first.stored, first.failed, first.firstItem, first.peakTransfers,
-                firstCounts.peak, firstCounts.requests);
-    std::printf("  longest event-loop gap %.2f ms; idle baseline %.2f ms (ratio %.1f)\n",
-                first.longestGapMs, idleGapMs, first.longestGapMs / idleGapMs);
-    if (options.stallEvery > 0) {
-        const int stalled = (options.feeds + options.stallEvery - 1) / options.stallEvery;
-        std::printf("  %d stalled feeds; whole check / one stall limit = %.2f (one after "
-                    "another would be %d)\n",
-                    stalled, first.seconds / (options.stallMs / 1000.0), stalled);
-    }
-    if (options.secondRun) {
-        const RunFigures second = CheckAllOnce(db, settings);
-        const ScaleServer::Counts counts = server.TakeCounts();
-        std::printf("second check-all: %.3f s (%.2f of the first), %d requests, %d "
-                    "conditional, %d answered 304, %d items stored\n",
-                    second.seconds, second.seconds / first.seconds, counts.requests,
-                    counts.conditional, counts.notModified, second.stored);
-    }
-    const QString newsboat = QStandardPaths::findExecutable(QStringLiteral("newsboat"));
-    if (options.newsboat && !newsboat.isEmpty()) {
-        for (const int threads : {1, 8}) {
-            int items = 0;
-            const double seconds =
-                NewsboatSeconds(newsboat, dir, server, options.feeds, threads, &items);
-            const ScaleServer::Counts counts = server.TakeCounts();
-            std::printf("newsboat reload, %d thread(s): %.3f s, %d items, server saw %d at "
-                        "once; ours/theirs %.2f\n",
-                        threads, seconds, items, counts.peak, first.seconds / seconds);
-        }
+    for (const QString& name : options.cases) {
+        if (name == u"fair")
+            Fair(dir, options);
+        else if (name == u"stalls")
+            Stalls(dir, options);
+        else
+            Steps(dir, options);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
+#include "support/bench_arguments.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,8 +111,13 @@ void Line(const char* what, double seconds, double baseline) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    const BenchArguments arguments(
+        argc, argv,
+        QStringLiteral("OPML import and export, and RSS export, against plain inserts."),
+        {{QStringLiteral("FOLDER"),
+          QStringLiteral("Where the files are written (default: a temporary folder).")}});
     QTemporaryDir temporary;
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path());
+    const QDir folder(arguments.Text(0, temporary.path()));
     std::printf("folder: %s\n\n", qPrintable(folder.path()));
 
     // 1. OPML import of 10,000 outlines in 100 folders.

@@ -6,6 +6,7 @@
 #include "organise/news_bins.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 #include "views/item_list_query.h"
 #include "views/item_state.h"
 
@@ -73,7 +74,11 @@ void Report(const char* what, double ours, double bare, double perRow) {
 
 int main(int argc, char* argv[]) {
     const QCoreApplication app(argc, argv);
-    const int items = argc > 1 ? std::max(20000, std::atoi(argv[1])) : 100000;
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Marking, deleting and news-bin copies on a large feed."),
+        {{QStringLiteral("ITEMS"), QStringLiteral("Items of the feed (default 100000, at least "
+                                                  "20000).")}});
+    const int items = arguments.Number(0, 100000, 20000);
     QTemporaryDir dir;
     TSQLiteDatabase db(dir.filePath("organise.rdb").toStdString());
     PrepareDatabase(db);

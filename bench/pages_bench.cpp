@@ -9,9 +9,11 @@
 // Usage: pages_bench [REPEATS]
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 #include "views/html_pages.h"
 #include "views/html_sanitizer.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
@@ -104,7 +106,11 @@ void PlaceholderFigures(int repeats) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QCoreApplication application(argc, argv);
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Item pages with placeholder names, and the sanitizer's cost."),
+        {{QStringLiteral("REPEATS"), QStringLiteral("Runs of each case (default 5).")}});
+    const int repeats = arguments.Number(0, 5, 1);
     PlaceholderFigures(repeats);
     QTemporaryDir dir;
     TSQLiteDatabase db(dir.filePath("pages.rdb").toStdString());

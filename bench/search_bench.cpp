@@ -15,6 +15,7 @@
 #include "organise/ui/search_page_controller.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 #include "views/ui/main_pages.h"
 
 #include <QApplication>
@@ -184,12 +185,18 @@ template <typename F> double Best(int repeats, F run) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Searches of a large database, and the Search page."),
+        {{QStringLiteral("FOLDER"), QStringLiteral("Keeps the generated database between runs "
+                                                   "(default: a temporary folder).")},
+         {QStringLiteral("ITEMS"), QStringLiteral("Items generated (default 1000000).")},
+         {QStringLiteral("page"), QStringLiteral("\"page\": time the Search page only.")}});
     // The status texts the Search page writes while it runs.
     if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BENCH_BIN_DIR), QStringLiteral("ENU")))
         std::fprintf(stderr, "%s\n", kLanguageLibraryMissing);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
-    const int items = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const QString folder = arguments.Text(0, scratch.path());
+    const int items = arguments.Number(1, 1000000, 1);
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/search_%1.rdb").arg(items);
     if (!QFileInfo::exists(path)) {
@@ -218,7 +225,9 @@ int main(int argc, char** argv) {
         {"regexp, many hits", request("^\\w+ \\w+ \\w+ election", true, true)},
     };
     // "page" as the third argument runs the Search page part alone.
-    const bool pageOnly = argc > 3 && std::string(argv[3]) == "page";
+    const bool pageOnly = arguments.Text(2) == QStringLiteral("page");
+    if (!pageOnly && !arguments.Text(2).isEmpty())
+        arguments.Refuse(QStringLiteral("the third argument can only be \"page\""));
     // Warm the page cache so every run below reads from memory alike.
     int warm = 0;
     LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);

@@ -10,6 +10,7 @@
 #include "process_memory.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 
@@ -153,8 +154,12 @@ int main(int argc, char* argv[]) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication application(argc, argv);
     const double applicationSeconds = processClock.nsecsElapsed() / 1e9;
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Start-up time and the desktop program's memory."),
+        {{QStringLiteral("FOLDER"), QStringLiteral("Keeps the generated database between runs "
+                                                   "(default: a temporary folder).")}});
     QTemporaryDir temporary;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const QString folder = arguments.Text(0, temporary.path());
     QDir().mkpath(folder);
 
     const QString seed = QDir(folder).filePath("seed.rdb");

@@ -2,7 +2,9 @@
 // under the rollback journal and under WAL. Usage: store_bench [ROWS] [FOLDER]
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -59,9 +61,15 @@ double TimeInserts(const std::string& path, const char* journal, int rows, bool 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QCoreApplication application(argc, argv);
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Large queries and commits under each journal mode."),
+        {{QStringLiteral("ROWS"), QStringLiteral("Rows inserted (default 100000).")},
+         {QStringLiteral("FOLDER"),
+          QStringLiteral("Where the database is written (default: a temporary folder).")}});
+    const int rows = arguments.Number(0, 100000, 1);
     QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const QString folder = arguments.Text(1, temporary.path());
     const std::string path = QDir(folder).filePath("bench.rdb").toStdString();
 
     std::printf("rows: %d, file: %s\n\n", rows, path.c_str());

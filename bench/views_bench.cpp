@@ -9,6 +9,7 @@
 #include "process_memory.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/bench_arguments.h"
 #include "views/item_list_query.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
@@ -124,9 +125,14 @@ int main(int argc, char* argv[]) {
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
+    const BenchArguments arguments(
+        argc, argv, QStringLiteral("Choosing a large feed in the main window, and memory."),
+        {{QStringLiteral("FOLDER"), QStringLiteral("Keeps the generated database between runs "
+                                                   "(default: a temporary folder).")},
+         {QStringLiteral("ITEMS"), QStringLiteral("Items of the large feed (default 100000).")}});
     QTemporaryDir temporary;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
-    const int items = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const QString folder = arguments.Text(0, temporary.path());
+    const int items = arguments.Number(1, 100000, 1);
     QDir().mkpath(folder);
     const QString database = QDir(folder).filePath(QStringLiteral("views-%1.rdb").arg(items));
     if (!QFile::exists(database)) {
