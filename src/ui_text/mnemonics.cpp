@@ -1,5 +1,6 @@
 #include "ui_text/mnemonics.h"
 
+#include <algorithm>
 #include <optional>
 
 QChar MnemonicOf(const QString& text) {
@@ -35,10 +36,28 @@ QString EscapeAmpersands(const QString& text) {
     return escaped;
 }
 
+/// Whether a key press gives the character straight away. Ideographs and kana come through an
+/// input method, never with Alt held, so a mnemonic on one could not be typed.
+bool TypedDirectly(QChar c) {
+    if (!c.isLetterOrNumber())
+        return false;
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+        return false;
+    default:
+        return true;
+    }
+}
+
 std::optional<qsizetype> FreePosition(const QString& text, const QSet<QChar>& taken) {
     const auto usable = [&](qsizetype i) {
         const QChar c = text[i];
-        return c.isLetterOrNumber() && !taken.contains(c.toLower());
+        return TypedDirectly(c) && !taken.contains(c.toLower());
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
@@ -50,6 +69,29 @@ std::optional<qsizetype> FreePosition(const QString& text, const QSet<QChar>& ta
             return i;
     }
     return std::nullopt;
+}
+
+/// A text without a typeable letter of its own, as in Chinese, gets a Latin one after it in
+/// brackets, the way such menus are written: "文件(&F)", before a trailing ellipsis.
+QString WithBracketedLetter(const QString& text, QSet<QChar>& taken) {
+    for (const char16_t candidate : u"abcdefghijklmnopqrstuvwxyz0123456789") {
+        const QChar c(candidate);
+        if (c.isNull() || taken.contains(c))
+            continue;
+        taken.insert(c);
+        const QString mark = QStringLiteral("(&") + c.toUpper() + u')';
+        QString body = EscapeAmpersands(text);
+        for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")}) {
+            if (body.endsWith(ellipsis))
+                return body.chopped(ellipsis.size()) + mark + ellipsis;
+        }
+        return body + mark;
+    }
+    return EscapeAmpersands(text);
+}
+
+bool HasTypeableLetter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), TypedDirectly);
 }
 
 } // namespace
@@ -69,7 +111,8 @@ QStringList WithMnemonics(const QStringList& texts, const QSet<QChar>& reserved)
         }
         const std::optional<qsizetype> at = FreePosition(text, taken);
         if (!at) {
-            result << EscapeAmpersands(text);
+            result << (HasTypeableLetter(text) ? EscapeAmpersands(text)
+                                               : WithBracketedLetter(text, taken));
             continue;
         }
         taken.insert(text[*at].toLower());

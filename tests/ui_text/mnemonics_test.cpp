@@ -20,6 +20,11 @@ TEST(Mnemonics, DerivedLettersAreUniqueAndPreferWordStarts) {
         {{"A", "a", ""}, {"&A", "a", ""}},
         // Letters outside ASCII serve too.
         {{"Über", "über"}, {"&Über", "ü&ber"}},
+        {{"Файл", "Фильтр"}, {"&Файл", "Ф&ильтр"}},
+        // Ideographs are typed through an input method: a bracketed Latin letter stands in,
+        // before a trailing ellipsis, skipping letters taken; Latin words inside still serve.
+        {{"文件(&F)", "编辑", "新建分组...", "导出 OPML"},
+         {"文件(&F)", "编辑(&A)", "新建分组(&B)...", "导出 &OPML"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithMnemonics(c.in), c.out) << c.in.join('|').toStdString();

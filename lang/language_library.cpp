@@ -1,3 +1,5 @@
+// One interface language: built once per table, with NIMBREL_LANGUAGE_TABLE naming the
+// "<code>_strings.inc" file, into lang/lang<code>.so.
 #include <algorithm>
 #include <string_view>
 
@@ -9,7 +11,7 @@ struct Entry {
 };
 
 constexpr Entry kTexts[] = {
-#include "enu_strings.inc"
+#include NIMBREL_LANGUAGE_TABLE
 };
 
 constexpr bool KeysStrictlyAscending() {
@@ -19,7 +21,7 @@ constexpr bool KeysStrictlyAscending() {
 }
 // A key out of order would make the binary search miss it silently; duplicates would make the
 // table ambiguous. Both are caught here rather than by a user who sees a raw key.
-static_assert(KeysStrictlyAscending(), "enu_strings.inc must be sorted by key without duplicates");
+static_assert(KeysStrictlyAscending(), "a language table must be sorted by key without duplicates");
 
 } // namespace
 
