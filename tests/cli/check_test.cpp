@@ -1,13 +1,11 @@
 // The command line against a server in this process: the same workers as the desktop.
+#include "cli/cli_fixture.h"
 #include "store/sqlite_database.h"
-#include "support/local_http_server.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <array>
 
@@ -15,37 +13,17 @@ using ::testing::HasSubstr;
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class CliCheckTest : public ::testing::Test {
+class CliCheckTest : public CliFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(Run({"init"}).exitCode, 0);
-    }
-    RunResult Run(const QStringList& arguments) const {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      QStringList{"--settings", m_dir.filePath("settings.ini"), "--db",
-                                  m_dir.filePath("c.rdb")} +
-                          arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        CliFixture::SetUp();
+        InitDatabase();
     }
     QString AddFeed(const std::string& path, const QStringList& extra = {}) const {
-        const RunResult added =
-            Run(QStringList{"add-feed", QString::fromStdString(m_server.Url(path))} + extra);
+        const CliResult added = Run(QStringList{"add-feed", Url(path)} + extra);
         EXPECT_EQ(added.exitCode, 0) << added.err;
         return QString::fromStdString(added.out).trimmed();
     }
-
-    QTemporaryDir m_dir;
-    LocalHttpServer m_server;
 };
 
 TEST_F(CliCheckTest, AddCheckAndListAFeed) {
@@ -57,13 +35,13 @@ TEST_F(CliCheckTest, AddCheckAndListAFeed) {
     EXPECT_EQ(feedId, "16");
     EXPECT_EQ(Run({"add-feed", QString::fromStdString(m_server.Url("/f.xml"))}).exitCode, 1);
 
-    const RunResult first = Run({"check", feedId});
+    const CliResult first = Run({"check", feedId});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "16\tLocal news\t2 new items\n");
     EXPECT_EQ(Run({"check", feedId}).out, "16\tLocal news\t0 new items\n");
 
     EXPECT_THAT(Run({"list-feeds"}).out, HasSubstr("16\t2\t2\tLocal news\n"));
-    const RunResult items = Run({"list-items", feedId});
+    const CliResult items = Run({"list-items", feedId});
     EXPECT_THAT(items.out, HasSubstr("\t2005-01-05 08:04:09\t0\tFirst\n"));
     EXPECT_THAT(items.out, HasSubstr("\t0\tSecond\n"));
 }
@@ -74,7 +52,7 @@ TEST_F(CliCheckTest, FailuresArePrintedAndTheRunGoesOn) {
                               "</channel></rss>");
     const QString gone = AddFeed("/gone.xml");
     const QString ok = AddFeed("/ok.xml");
-    const RunResult result = Run({"check", gone, ok});
+    const CliResult result = Run({"check", gone, ok});
     EXPECT_EQ(result.exitCode, 1) << result.err; // one of the feeds asked for failed
     EXPECT_THAT(result.out, HasSubstr(gone.toStdString() + "\t\tfailed: HTTP 404"));
     EXPECT_THAT(result.out, HasSubstr(ok.toStdString() + "\tOK\t1 new items\n"));
@@ -84,7 +62,7 @@ TEST_F(CliCheckTest, BadArgumentsAreUsageErrors) {
     for (const QStringList& arguments :
          {QStringList{"check", "abc"}, QStringList{"check-all", "3"}, QStringList{"add-feed"},
           QStringList{"list-items"}, QStringList{"check", "--timeout", "0"}}) {
-        const RunResult result = Run(arguments);
+        const CliResult result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_THAT(result.err, HasSubstr("Usage:"));
     }
@@ -105,7 +83,7 @@ std::string Rss(const std::string& title, int items) {
 TEST_F(CliCheckTest, ItemsTheDatabaseRefusesAreAFailure) {
     m_server.Serve("/f.xml", Rss("Refused", 3));
     const QString feedId = AddFeed("/f.xml");
-    const std::string path = m_dir.filePath("c.rdb").toStdString();
+    const std::string path = DatabasePath().toStdString();
     {
         TSQLiteDatabase db(path);
         db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON items BEGIN "
@@ -116,7 +94,7 @@ TEST_F(CliCheckTest, ItemsTheDatabaseRefusesAreAFailure) {
             .Query("SELECT last_checked FROM feeds WHERE feed_id=?", {feedId})
             .TextField(0);
 
-    const RunResult refused = Run({"check", feedId});
+    const CliResult refused = Run({"check", feedId});
     EXPECT_EQ(refused.exitCode, 1) << refused.err;
     EXPECT_EQ(refused.out, feedId.toStdString() + "\tRefused\tfailed: storing items: refused\n");
     EXPECT_EQ(TSQLiteDatabase(path)
@@ -125,7 +103,7 @@ TEST_F(CliCheckTest, ItemsTheDatabaseRefusesAreAFailure) {
               lastChecked);
 
     TSQLiteDatabase(path).Execute("DROP TRIGGER refuse");
-    const RunResult stored = Run({"check", feedId});
+    const CliResult stored = Run({"check", feedId});
     EXPECT_EQ(stored.exitCode, 0) << stored.err;
     EXPECT_EQ(stored.out, feedId.toStdString() + "\tRefused\t3 new items\n");
     EXPECT_EQ(Run({"check", feedId}).out, feedId.toStdString() + "\tRefused\t0 new items\n");
@@ -142,12 +120,9 @@ TEST_F(CliCheckTest, DatabasesThatCannotBeUsedAreNamedAsSuch) {
     } cases[] = {{"/dev/null", "it is not a regular file"},
                  {garbage.fileName(), "the file is not a database"}};
     for (const auto& c : cases) {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      {"--settings", m_dir.filePath("settings.ini"), "--db", c.path, "list-feeds"});
-        process.waitForFinished(60000);
-        EXPECT_EQ(process.exitCode(), 1);
-        EXPECT_THAT(process.readAllStandardError().toStdString(), HasSubstr(c.reason));
+        const CliResult result = RunWithoutDatabase({"--db", c.path, "list-feeds"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
     }
     EXPECT_FALSE(QFile::exists("/dev/null-journal"));
 }
@@ -155,7 +130,7 @@ TEST_F(CliCheckTest, DatabasesThatCannotBeUsedAreNamedAsSuch) {
 // Two check-all runs on one file at the same time: every item and every folder copy is stored
 // once, and the counters equal the rows they count.
 TEST_F(CliCheckTest, TwoProcessesCheckingTogetherStoreEverythingOnce) {
-    const std::string path = m_dir.filePath("c.rdb").toStdString();
+    const std::string path = DatabasePath().toStdString();
     constexpr int kFeeds = 12;
     constexpr int kItems = 60;
     {
@@ -175,9 +150,7 @@ TEST_F(CliCheckTest, TwoProcessesCheckingTogetherStoreEverythingOnce) {
     for (int round = 0; round < 2; ++round) {
         std::array<QProcess, 2> processes;
         for (QProcess& process : processes)
-            process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                          {"--settings", m_dir.filePath("settings.ini"), "--db",
-                           QString::fromStdString(path), "check-all"});
+            Start(process, {"check-all"});
         for (QProcess& process : processes) {
             ASSERT_TRUE(process.waitForFinished(60000));
             EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -217,7 +190,7 @@ TEST_F(CliCheckTest, TimeoutBoundsATransferThatNeverEnds) {
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    const RunResult result = Run({"check", feedId, "--timeout", "2"});
+    const CliResult result = Run({"check", feedId, "--timeout", "2"});
     EXPECT_LT(elapsed.elapsed(), 15000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.out, HasSubstr("failed: Timeout: no complete answer within 2 s"));

@@ -1,60 +1,41 @@
 // OPML and RSS files through the command line.
+#include "cli/cli_fixture.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class CliExchangeTest : public ::testing::Test {
+class CliExchangeTest : public CliFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(Run({"init"}).exitCode, 0);
+        CliFixture::SetUp();
+        InitDatabase();
     }
-    RunResult Run(const QStringList& arguments, const char* db = "c.rdb") const {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      QStringList{"--settings", m_dir.filePath("settings.ini"), "--db",
-                                  m_dir.filePath(QString::fromLatin1(db))} +
-                          arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
-    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir m_dir;
+    QString Path(const char* name) const { return CliFixture::Path(QString::fromLatin1(name)); }
 };
 
 const QString kNested = QStringLiteral(NIMBREL_TEST_DATA_DIR "/opml/nested.opml");
 
 TEST_F(CliExchangeTest, OpmlImportWithAndWithoutFolderGroupsThenExport) {
-    const RunResult grouped = Run({"import-opml", kNested});
+    const CliResult grouped = Run({"import-opml", kNested});
     ASSERT_EQ(grouped.exitCode, 0) << grouped.err;
     EXPECT_THAT(grouped.out, HasSubstr("5 feeds added, 0 already subscribed, 2 groups created"));
 
-    const RunResult flat =
+    const CliResult flat =
         Run({"import-opml", kNested, "--group", "News", "--no-folders-as-groups"}, "flat.rdb");
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
     EXPECT_THAT(flat.out, HasSubstr("5 feeds added, 0 already subscribed, 0 groups created"));
 
-    const RunResult exported = Run({"export-opml", Path("out.opml")});
+    const CliResult exported = Run({"export-opml", Path("out.opml")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     QFile written(Path("out.opml"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_THAT(written.readAll().toStdString(),
                 HasSubstr("<outline text=\"Winter\" title=\"Winter\">"));
-    const RunResult again = Run({"import-opml", Path("out.opml")}, "again.rdb");
+    const CliResult again = Run({"import-opml", Path("out.opml")}, "again.rdb");
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_THAT(again.out, HasSubstr("5 feeds added"));
     EXPECT_THAT(Run({"list-feeds"}, "again.rdb").out, HasSubstr("Ski caf\xC3\xA9"));
@@ -68,7 +49,7 @@ TEST_F(CliExchangeTest, RssExportAndImportWithoutAFeedMakesAFeedOfTheFile) {
                "<item><title>July</title><pubDate>Sun, 09 Jul 2006 15:30:00 GMT</pubDate></item>"
                "</channel></rss>");
     feed.close();
-    const RunResult imported = Run({"import-rss", Path("in.xml")});
+    const CliResult imported = Run({"import-rss", Path("in.xml")});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_THAT(imported.out, HasSubstr("2 items stored"));
     const std::string id = imported.out.substr(5, imported.out.find(':') - 5);
@@ -77,7 +58,7 @@ TEST_F(CliExchangeTest, RssExportAndImportWithoutAFeedMakesAFeedOfTheFile) {
     EXPECT_THAT(Run({"import-rss", Path("in.xml")}).out,
                 HasSubstr("feed " + id + ": 0 items stored"));
 
-    const RunResult june = Run({"export-rss", QString::fromStdString(id), Path("june.xml"),
+    const CliResult june = Run({"export-rss", QString::fromStdString(id), Path("june.xml"),
                                 "--from", "2006-06-01", "--to", "2006-06-30"});
     ASSERT_EQ(june.exitCode, 0) << june.err;
     EXPECT_THAT(june.out, HasSubstr("1 items written"));
@@ -88,10 +69,10 @@ TEST_F(CliExchangeTest, BadFilesFailAndBadArgumentsAreUsageErrors) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("just some notes\n");
     text.close();
-    const RunResult notOpml = Run({"import-opml", Path("notes.txt")});
+    const CliResult notOpml = Run({"import-opml", Path("notes.txt")});
     EXPECT_EQ(notOpml.exitCode, 1);
     EXPECT_THAT(notOpml.err, HasSubstr("not a well-formed XML document"));
-    const RunResult notFeed = Run({"import-rss", Path("notes.txt")});
+    const CliResult notFeed = Run({"import-rss", Path("notes.txt")});
     EXPECT_EQ(notFeed.exitCode, 1);
     EXPECT_THAT(Run({"list-feeds"}).out, ::testing::Not(HasSubstr("notes.txt")));
     EXPECT_EQ(Run({"import-rss", Path("notes.txt"), "--feed", "4242"}).exitCode, 1);

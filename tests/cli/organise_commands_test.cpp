@@ -1,44 +1,22 @@
 // Folders and news bins from the command line, filled by a real check.
-#include "support/local_http_server.h"
+#include "cli/cli_fixture.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class CliOrganiseTest : public ::testing::Test {
+class CliOrganiseTest : public CliFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(Run({"init"}).exitCode, 0);
+        CliFixture::SetUp();
+        InitDatabase();
     }
-    RunResult Run(const QStringList& arguments) const {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      QStringList{"--settings", m_dir.filePath("settings.ini"), "--db",
-                                  m_dir.filePath("o.rdb")} +
-                          arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
-
-    QTemporaryDir m_dir;
-    LocalHttpServer m_server;
 };
 
 TEST_F(CliOrganiseTest, AFolderFromTheCommandLineReceivesCopiesOnTheNextCheck) {
-    const RunResult added =
+    const CliResult added =
         Run({"add-folder", "Pies", "--description", "baking", "--rule", "apple pie", "--rule",
              "^Tart", "--regexp", "--ignore-case", "--scope", "title"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -49,7 +27,7 @@ TEST_F(CliOrganiseTest, AFolderFromTheCommandLineReceivesCopiesOnTheNextCheck) {
                              "<item><title>Apple and cherry PIE</title></item>"
                              "<item><title>tart of the day</title></item>"
                              "<item><title>pie with apple</title></item></channel></rss>");
-    const RunResult feed = Run({"add-feed", QString::fromStdString(m_server.Url("/f.xml"))});
+    const CliResult feed = Run({"add-feed", QString::fromStdString(m_server.Url("/f.xml"))});
     ASSERT_EQ(feed.exitCode, 0) << feed.err;
     ASSERT_EQ(Run({"check", QString::fromStdString(feed.out).trimmed()}).exitCode, 0);
 
@@ -68,14 +46,14 @@ TEST_F(CliOrganiseTest, BadArgumentsAreUsageErrorsAndUnknownIdsFailures) {
           QStringList{"add-folder", "T", "--rule", "x", "--scope", "body"},
           QStringList{"list-folder-items"}, QStringList{"list-bin-items", "x"},
           QStringList{"list-bins", "3"}}) {
-        const RunResult result = Run(arguments);
+        const CliResult result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_THAT(result.err, HasSubstr("Usage:"));
     }
     EXPECT_EQ(Run({"list-folder-items", "42"}).exitCode, 1);
     EXPECT_EQ(Run({"list-bin-items", "42"}).exitCode, 1);
     // A rule that cannot match is stored, with a warning.
-    const RunResult broken = Run({"add-folder", "Broken", "--rule", "f(x"});
+    const CliResult broken = Run({"add-folder", "Broken", "--rule", "f(x"});
     EXPECT_EQ(broken.exitCode, 0);
     EXPECT_THAT(broken.err, HasSubstr("never match"));
 }

@@ -1,26 +1,18 @@
+#include "cli/cli_fixture.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class CliSearchTest : public ::testing::Test {
+class CliSearchTest : public CliFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        TSQLiteDatabase db(Path().toStdString());
+        CliFixture::SetUp();
+        TSQLiteDatabase db(DatabasePath().toStdString());
         PrepareDatabase(db);
         db.Execute("DELETE FROM items");
         const char* titles[] = {"Open-source software", "source open", "Open and\tfree source",
@@ -35,22 +27,10 @@ protected:
         db.Execute("INSERT INTO linkstoopen (link_title, link_url, link_selected) VALUES "
                    "('Second', 'http://b.org/?x=1&amp;y=2', 0), ('First', 'http://a.org/', 1)");
     }
-    [[nodiscard]] QString Path() const { return m_dir.filePath("s.rdb"); }
-    RunResult Run(const QStringList& arguments) const {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      QStringList{"--settings", m_dir.filePath("settings.ini"), "--db", Path()} +
-                          arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(CliSearchTest, OneLinePerHitInItemOrder) {
-    const RunResult keyword = Run({"search", "open source"});
+    const CliResult keyword = Run({"search", "open source"});
     EXPECT_EQ(keyword.exitCode, 0) << keyword.err;
     EXPECT_EQ(keyword.out, "1\t1\t2026-02-02 10:00:00\tOpen-source software\n"
                            "3\t1\t2026-02-02 10:00:00\tOpen and free source\n"
@@ -64,13 +44,13 @@ TEST_F(CliSearchTest, OneLinePerHitInItemOrder) {
     EXPECT_EQ(Run({"search", "me", "--scope", "title,description"}).out, "");
     EXPECT_THAT(Run({"search", "me", "--scope", "author"}).out, HasSubstr("5\t1\t"));
 
-    const RunResult none = Run({"search", "nothing like this"});
+    const CliResult none = Run({"search", "nothing like this"});
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_EQ(none.out, "");
 }
 
 TEST_F(CliSearchTest, ListLinksInListOrderAsShown) {
-    const RunResult links = Run({"list-links"});
+    const CliResult links = Run({"list-links"});
     EXPECT_EQ(links.exitCode, 0) << links.err;
     EXPECT_EQ(links.out, "2\t1\tFirst\thttp://a.org/\n1\t0\tSecond\thttp://b.org/?x=1&y=2\n");
 }
@@ -80,7 +60,7 @@ TEST_F(CliSearchTest, UsageErrors) {
          {QStringList{"search"}, QStringList{"search", "a", "b"},
           QStringList{"search", "a", "--scope", "body"}, QStringList{"search", "a", "--feeds"},
           QStringList{"search", "a", "--feeds", "1,x"}, QStringList{"list-links", "extra"}}) {
-        const RunResult result = Run(arguments);
+        const CliResult result = Run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_THAT(result.err, HasSubstr("Usage:"));
     }

@@ -1,21 +1,12 @@
 // Groups and subscriptions from the command line, against a server in this process.
+#include "cli/cli_fixture.h"
 #include "store/sqlite_database.h"
-#include "support/local_http_server.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
 
 namespace {
-
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
 
 std::string Rss(int items) {
     std::string rss = "<rss version=\"2.0\"><channel><title>Twenty</title>";
@@ -28,35 +19,16 @@ std::string Rss(int items) {
     return rss + "</channel></rss>";
 }
 
-class CliSubscriptionTest : public ::testing::Test {
+class CliSubscriptionTest : public CliFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(Run({"init"}).exitCode, 0);
+        CliFixture::SetUp();
+        InitDatabase();
     }
-    RunResult Run(const QStringList& arguments) const {
-        QProcess process;
-        process.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel-cli"),
-                      QStringList{"--settings", m_dir.filePath("settings.ini"), "--db",
-                                  m_dir.filePath("c.rdb")} +
-                          arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
-    QString Url(const std::string& path) const {
-        return QString::fromStdString(m_server.Url(path));
-    }
-    std::unique_ptr<TSQLiteDatabase> Open() const {
-        return std::make_unique<TSQLiteDatabase>(m_dir.filePath("c.rdb").toStdString());
-    }
-
-    QTemporaryDir m_dir;
-    LocalHttpServer m_server;
 };
 
 TEST_F(CliSubscriptionTest, GroupsAreAddedListedAndTitlesStayUnique) {
-    const RunResult added = Run({"add-group", "Podcasts", "--description", "to listen"});
+    const CliResult added = Run({"add-group", "Podcasts", "--description", "to listen"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     const std::string id = added.out.substr(0, added.out.find('\n'));
     EXPECT_THAT(Run({"list-groups"}).out, HasSubstr(id + "\t0\tPodcasts\n"));
@@ -67,12 +39,12 @@ TEST_F(CliSubscriptionTest, GroupsAreAddedListedAndTitlesStayUnique) {
 
 TEST_F(CliSubscriptionTest, EditAndDeleteAFeed) {
     m_server.Serve("/f.xml", Rss(1));
-    const RunResult added = Run({"add-feed", Url("/f.xml"), "--no-discover"});
+    const CliResult added = Run({"add-feed", Url("/f.xml"), "--no-discover"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     const QString id = QString::fromStdString(added.out).trimmed();
     ASSERT_EQ(Run({"add-group", "Later"}).exitCode, 0);
 
-    const RunResult edited =
+    const CliResult edited =
         Run({"edit-feed", id, "--title", "Renamed", "--interval", "3600", "--group", "Later"});
     ASSERT_EQ(edited.exitCode, 0) << edited.err;
     {
@@ -90,7 +62,7 @@ TEST_F(CliSubscriptionTest, EditAndDeleteAFeed) {
     EXPECT_EQ(Run({"edit-feed", id, "--group", "Nowhere"}).exitCode, 1);
     EXPECT_EQ(Run({"edit-feed", "999", "--title", "x"}).exitCode, 1);
     // Another feed's address is refused.
-    const RunResult other = Run({"add-feed", "http://127.0.0.1:1/other.xml", "--no-discover"});
+    const CliResult other = Run({"add-feed", "http://127.0.0.1:1/other.xml", "--no-discover"});
     ASSERT_EQ(other.exitCode, 0);
     EXPECT_EQ(Run({"edit-feed", id, "--url", "http://127.0.0.1:1/other.xml"}).exitCode, 1);
 
@@ -111,7 +83,7 @@ TEST_F(CliSubscriptionTest, AddFeedFollowsAPagesFeedLinkUnlessTold) {
                    "text/html");
     m_server.Serve("/about.html", "<html><body>No feed</body></html>", "text/html");
 
-    const RunResult found = Run({"add-feed", Url("/blog/")});
+    const CliResult found = Run({"add-feed", Url("/blog/")});
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_THAT(found.err, HasSubstr("subscribing to the first: " + m_server.Url("/feed.xml")));
     EXPECT_EQ(Open()
@@ -120,17 +92,17 @@ TEST_F(CliSubscriptionTest, AddFeedFollowsAPagesFeedLinkUnlessTold) {
               m_server.Url("/feed.xml"));
     EXPECT_EQ(Run({"add-feed", Url("/blog/")}).exitCode, 1) << "the linked feed is subscribed";
 
-    const RunResult none = Run({"add-feed", Url("/about.html")});
+    const CliResult none = Run({"add-feed", Url("/about.html")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_THAT(none.err, HasSubstr("--no-discover"));
-    const RunResult asGiven = Run({"add-feed", Url("/about.html"), "--no-discover"});
+    const CliResult asGiven = Run({"add-feed", Url("/about.html"), "--no-discover"});
     EXPECT_EQ(asGiven.exitCode, 0) << asGiven.err;
     EXPECT_EQ(m_server.RequestsFor("/about.html").size(), 1u) << "--no-discover fetches nothing";
 }
 
 TEST_F(CliSubscriptionTest, ACheckKeepsTheLastItemsAndDoesNotBringRemovedOnesBack) {
     m_server.Serve("/twenty.xml", Rss(20));
-    const RunResult added = Run({"add-feed", Url("/twenty.xml")});
+    const CliResult added = Run({"add-feed", Url("/twenty.xml")});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     const int id = std::stoi(added.out);
     ASSERT_EQ(Run({"check", QString::number(id)}).exitCode, 0);
@@ -147,7 +119,7 @@ TEST_F(CliSubscriptionTest, ACheckKeepsTheLastItemsAndDoesNotBringRemovedOnesBac
     }
     for (int check = 0; check < 2; ++check) {
         SCOPED_TRACE(check);
-        const RunResult checked = Run({"check", QString::number(id)});
+        const CliResult checked = Run({"check", QString::number(id)});
         ASSERT_EQ(checked.exitCode, 0) << checked.err;
         EXPECT_THAT(checked.out, HasSubstr("\t0 new items\n"));
         const auto db = Open();
