@@ -203,10 +203,12 @@ void MainFormExchange::ImportFromRss() {
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
+    RssImportResult imported;
     {
         ProgressWindow progress(&m_form, translate("LNG_A_File_ImportFromRSS"));
         try {
-            failure = ImportRssFile(*db, *feedId, path, progress.Step()).error;
+            imported = ImportRssFile(*db, *feedId, path, progress.Step());
+            failure = imported.error;
             feeds->RefreshFeedRow(*feedId);
             if (feeds->SelectedFeedId() == feedId)
                 feeds->LoadFeedItems();
@@ -215,6 +217,6 @@ void MainFormExchange::ImportFromRss() {
         }
     }
     QApplication::restoreOverrideCursor();
-    if (!failure.isEmpty())
-        InfoUser(failure, {}, &m_form);
+    // A file imported twice stores nothing the second time; saying so tells it from a failure.
+    InfoUser(failure.isEmpty() ? RssImportSummary(imported) : failure, {}, &m_form);
 }

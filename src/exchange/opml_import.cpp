@@ -1,11 +1,13 @@
 #include "exchange/opml_import.h"
 
+#include "core/feed_address.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
 #include "subscriptions/group_by_title.h"
 
 #include <QElapsedTimer>
 
+#include <iterator>
 #include <map>
 #include <unordered_set>
 
@@ -49,8 +51,15 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                 const OpmlOutline& outline = outlines[next];
                 if (!outline.IsFeed())
                     continue;
+                const QString given = QString::fromStdString(outline.xmlUrl);
+                const FeedAddress address = CheckFeedAddress(given, BareHosts::Refused);
+                if (!address.Accepted()) {
+                    step.refused.push_back(
+                        {outline.title, outline.xmlUrl, FeedAddressRefusal(given, address)});
+                    continue;
+                }
                 // Checked before the group, so a known feed never leaves an empty new group.
-                if (subscribed.contains(outline.xmlUrl)) {
+                if (subscribed.contains(address.address)) {
                     ++step.alreadySubscribed;
                     continue;
                 }
@@ -72,13 +81,13 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                 }
                 NewFeed feed;
                 feed.groupId = groupId;
-                feed.xmlUrl = outline.xmlUrl;
+                feed.xmlUrl = address.address;
                 feed.title = outline.title;
                 feed.checkEvery = 600;
                 feed.newspaperFilter = 0;
                 if (AddFeed(db, feed)) {
                     ++step.added;
-                    subscribed.insert(outline.xmlUrl);
+                    subscribed.insert(address.address);
                 } else {
                     ++step.alreadySubscribed;
                 }
@@ -89,6 +98,7 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
         result.added += step.added;
         result.alreadySubscribed += step.alreadySubscribed;
         result.groupsCreated += step.groupsCreated;
+        std::move(step.refused.begin(), step.refused.end(), std::back_inserter(result.refused));
         groupOfFolder.merge(stepGroups);
         const int done = static_cast<int>(next);
         if (progress && !progress(done, total) && done < total) {

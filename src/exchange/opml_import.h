@@ -3,7 +3,11 @@
 #include "exchange/exchange_progress.h"
 #include "exchange/opml_reader.h"
 
+#include <QString>
+
 #include <span>
+#include <string>
+#include <vector>
 
 class TSQLiteDatabase;
 
@@ -15,16 +19,31 @@ struct OpmlImportOptions {
     bool foldersAsGroups = true;
 };
 
+/// A feed outline left out because its address is not one a feed can have.
+struct RefusedOutline {
+    std::string title;
+    std::string xmlUrl; ///< as the file gives it
+    QString reason;     ///< an English line, as `FeedAddressRefusal` words it
+
+    friend bool operator==(const RefusedOutline&, const RefusedOutline&) = default;
+};
+
 struct OpmlImportResult {
     int added = 0;
     int alreadySubscribed = 0; ///< addresses found among the feeds, including repeats in the file
     int groupsCreated = 0;
+    /// Outlines whose address the subscription rule refuses (not http or https, relative,
+    /// blanks inside), in file order.
+    std::vector<RefusedOutline> refused;
     bool cancelled = false;
 };
 
 /// Subscribes to every feed outline among `outlines` whose address is not subscribed yet
-/// (letter case counts, as everywhere). Folders are never added. New feeds get the starting
-/// values of every new subscription and are checked when the scheduler next finds them due.
+/// (letter case counts, as everywhere), under the same address rule as a typed address
+/// (`CheckFeedAddress`, without bare host names: an address in a file has its scheme).
+/// Refused outlines are listed in the result and change nothing. Folders are never added. New feeds
+/// get the starting values of every new subscription and are checked when the scheduler next finds
+/// them due.
 ///
 /// Rows go in transactions of at most 2,048 rows or 50 ms; `progress` is called after each, and a
 /// cancel there keeps what was committed, its counts right. A database failure rolls back only the

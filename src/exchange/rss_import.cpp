@@ -74,3 +74,8 @@ RssImportResult ImportRssFile(TSQLiteDatabase& db, int feedId, const QString& pa
         db, feedId, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
         progress);
 }
+
+QString RssImportSummary(const RssImportResult& result) {
+    return translate("LNG_Exchange_RssImported")
+        .arg(QString::number(result.stored), QString::number(result.duplicates));
+}

@@ -30,3 +30,6 @@ RssImportResult ImportRssDocument(TSQLiteDatabase& db, int feedId, std::string_v
 /// Reads the file at `path` and imports it as above.
 RssImportResult ImportRssFile(TSQLiteDatabase& db, int feedId, const QString& path,
                               const ExchangeProgress& progress = {});
+
+/// What an import did, as the interface says it: "2 new items, 3 already present."
+[[nodiscard]] QString RssImportSummary(const RssImportResult& result);

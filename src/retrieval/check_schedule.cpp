@@ -1,6 +1,7 @@
 #include "retrieval/check_schedule.h"
 
 #include "core/date_helpers.h"
+#include "core/feed_address.h"
 #include "retrieval/feed_http_cache.h"
 #include "store/sqlite_database.h"
 
@@ -16,10 +17,11 @@ std::vector<int> DueFeeds(TSQLiteDatabase& db, const QDateTime& now) {
                                                 ? FeedsAskedToWait(db, now.toSecsSinceEpoch())
                                                 : std::unordered_set<int>{};
     TSQLiteTable feeds =
-        db.Query("SELECT feed_id, last_checked, check_every FROM feeds ORDER BY title");
+        db.Query("SELECT feed_id, last_checked, check_every, xml_url FROM feeds ORDER BY title");
     for (; !feeds.AtEnd(); feeds.Next()) {
+        // A feed made from an imported file has nothing to fetch.
         if (IsFeedDue(feeds.TextField(1), feeds.IntegerField(2), now) &&
-            !waiting.contains(feeds.IntegerField(0)))
+            !waiting.contains(feeds.IntegerField(0)) && !IsImportedFileAddress(feeds.TextField(3)))
             due.push_back(feeds.IntegerField(0));
     }
     return due;

@@ -1,6 +1,7 @@
 #include "retrieval/feed_retrieval.h"
 
 #include "core/date_helpers.h"
+#include "core/feed_address.h"
 #include "organise/folders_thread.h"
 #include "retrieval/check_schedule.h"
 #include "retrieval/download_thread.h"
@@ -119,10 +120,13 @@ void FeedRetrieval::CheckFeed(int feedId) {
 void FeedRetrieval::CheckAllFeeds() {
     // In the order the feeds were added, which mixes hosts as a subscription list does; left
     // to itself SQLite answers from the address index, every feed of a host together.
-    TSQLiteTable feeds = m_context.db.Query("SELECT feed_id FROM feeds ORDER BY feed_id");
+    TSQLiteTable feeds = m_context.db.Query("SELECT feed_id, xml_url FROM feeds ORDER BY feed_id");
     SetSchedulingActive(false);
-    for (; !feeds.AtEnd(); feeds.Next())
-        EnqueueDownload(feeds.IntegerField(0));
+    for (; !feeds.AtEnd(); feeds.Next()) {
+        // A feed made from an imported file has nothing to fetch.
+        if (!IsImportedFileAddress(feeds.TextField(1)))
+            EnqueueDownload(feeds.IntegerField(0));
+    }
     SetSchedulingActive(true);
 }
 

@@ -1,5 +1,6 @@
 #include "subscriptions/feed_discovery.h"
 
+#include "core/feed_address.h"
 #include "retrieval/feed_document.h"
 #include "retrieval/http_fetch.h"
 
@@ -127,9 +128,7 @@ std::vector<FeedLink> FindFeedLinks(std::string_view html, const std::string& pa
 
 std::vector<std::string> AddressesToTry(const std::string& typed) {
     const QString text = QString::fromStdString(typed).trimmed();
-    static const QRegularExpression bareHost(QStringLiteral(
-        R"(^(localhost|[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+)(:[0-9]{1,5})?([/?#].*)?$)"));
-    if (text.contains(QStringLiteral("://")) || !bareHost.match(text).hasMatch())
+    if (!IsBareHostAddress(text))
         return {typed};
     const std::string rest = text.toStdString();
     return {"https://" + rest, "http://" + rest};

@@ -11,11 +11,13 @@
 #include "support/gui/modal_helpers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/feeds_page_controller.h"
+#include "views/ui/message_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -109,8 +111,17 @@ TEST_F(MainFormExchangeTest, TheShippedListIsImportedIntoFolderGroupsAndTheFileA
         return m_dir.filePath("feed.xml");
     };
     const int itemsBefore = Count(form, "SELECT COUNT(*) FROM items");
+    QString said;
+    AnswerNextDialog([&](QWidget* dialog) {
+        auto* info = qobject_cast<TInfoUserForm*>(dialog);
+        ASSERT_NE(info, nullptr);
+        for (const QLabel* label : info->findChildren<QLabel*>())
+            said += label->text();
+        info->OkButton()->click();
+    });
     form.Actions()->Action("A_File_ImportFromRSS")->trigger();
     EXPECT_EQ(Count(form, "SELECT COUNT(*) FROM items"), itemsBefore);
+    EXPECT_TRUE(said.contains("0 new items, 1 already present")) << said.toStdString();
 }
 
 } // namespace

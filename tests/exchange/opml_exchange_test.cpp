@@ -79,6 +79,43 @@ TEST_F(OpmlExchangeTest, WithoutFolderGroupsEveryFeedGoesToTheChosenGroup) {
     EXPECT_EQ(Count(*m_db, "SELECT COUNT(*) FROM groups"), 0);
 }
 
+// Lists from the web carry whatever their authors typed: only feeds a check can fetch are added,
+// "feed:" is taken as http, and every refused outline is named in the result.
+TEST_F(OpmlExchangeTest, AddressesThatAreNotWebFeedsAreRefusedAndListed) {
+    Empty(*m_db);
+    OpmlDocument document;
+    const auto feed = [&](const std::string& title, const std::string& address) {
+        document.outlines.push_back({title, "", "", "", address, "", 0});
+    };
+    feed("Script", "javascript:alert(1)");
+    feed("Local", "file:///etc/passwd");
+    feed("Inline", "data:text/xml,<rss/>");
+    feed("Gopher", "gopher://example.org/1");
+    feed("Relative", "feeds/news.xml");
+    feed("Bare host", "example.org/rss");
+    feed("Old marker", "feed://example.org/old.xml");
+    feed("Secure marker", "feed:https://example.org/secure.xml");
+    feed("Plain", "HTTPS://example.org/Plain.xml");
+    feed("Old marker again", "http://example.org/old.xml");
+
+    const OpmlImportResult result = ImportOpmlOutlines(*m_db, document.outlines, {});
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.alreadySubscribed, 1);
+    std::vector<std::string> refused;
+    for (const RefusedOutline& outline : result.refused) {
+        refused.push_back(outline.title);
+        EXPECT_FALSE(outline.reason.isEmpty());
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"Script", "Local", "Inline", "Gopher", "Relative",
+                                                 "Bare host"}));
+    EXPECT_EQ(result.refused[0].xmlUrl, "javascript:alert(1)");
+    EXPECT_EQ(Feeds(*m_db), (std::set<FeedRow>{
+                                {"http://example.org/old.xml", "Old marker", ""},
+                                {"https://example.org/secure.xml", "Secure marker", ""},
+                                {"HTTPS://example.org/Plain.xml", "Plain", ""},
+                            }));
+}
+
 TEST_F(OpmlExchangeTest, ACancelledImportKeepsWhatItAddedWithCountsRight) {
     Empty(*m_db);
     OpmlDocument document;

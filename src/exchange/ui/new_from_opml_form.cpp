@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -28,6 +29,18 @@ QPushButton* NewButton(const char* name, QWidget* parent) {
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+/// The outlines an import left out, each with its address, as the box after the import says.
+QString RefusedList(const std::vector<RefusedOutline>& refused) {
+    constexpr std::size_t kShown = 20;
+    QStringList lines{translate("LNG_NewFromOPMLForm_Refused").arg(refused.size())};
+    for (std::size_t i = 0; i < refused.size() && i < kShown; ++i)
+        lines << QStringLiteral("%1 (%2)").arg(QString::fromStdString(refused[i].title),
+                                               QString::fromStdString(refused[i].xmlUrl));
+    if (refused.size() > kShown)
+        lines << QStringLiteral("\u2026");
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -225,6 +238,8 @@ void TNewFromOPMLForm::AddChecked() {
                           .arg(QString::number(m_lastResult.added),
                                QString::number(m_lastResult.alreadySubscribed),
                                QString::number(m_lastResult.groupsCreated)));
+    if (!m_lastResult.refused.empty())
+        InfoUser(RefusedList(m_lastResult.refused), kHelpPage, this);
 }
 
 void TNewFromOPMLForm::reject() {

@@ -1,5 +1,6 @@
 #include "subscriptions/ui/feed_edit_form.h"
 
+#include "core/feed_address.h"
 #include "core/language.h"
 #include "core/text_helpers.h"
 #include "retrieval/http_fetch.h"
@@ -485,7 +486,28 @@ bool TFeedEditForm::ResolveAddress() {
     return true;
 }
 
+bool TFeedEditForm::ApplyAddressRule() {
+    // An edited feed keeps the address it has (one made from an imported file included); a
+    // new or changed address follows the rule every way of subscribing follows.
+    if (m_editing && m_address->text().toStdString() == m_loaded.xmlUrl)
+        return true;
+    const FeedAddress checked = CheckFeedAddress(m_address->text(), BareHosts::Allowed);
+    if (!checked.Accepted()) {
+        InfoUser(translate("LNG_FeedEditForm_AddressNotWeb"),
+                 QStringLiteral("description-dialogs-newfeed.html"), this);
+        m_pages->setCurrentIndex(0);
+        m_address->setFocus();
+        return false;
+    }
+    // Only a new feed's address goes through the discovery, which completes a bare host name.
+    m_address->setText(QString::fromStdString(m_editing ? AddressesToTry(checked.address).front()
+                                                        : checked.address));
+    return true;
+}
+
 void TFeedEditForm::accept() {
+    if (!ApplyAddressRule())
+        return;
     if (!m_editing && !m_prefilled && !ResolveAddress())
         return;
     if (FeedAddressTaken(m_db, m_address->text().toStdString(), m_editing ? m_feedId : 0)) {

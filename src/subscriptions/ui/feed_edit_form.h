@@ -91,6 +91,9 @@ private:
     void FillGroups(const QStringList& groupEntries);
     void SetKeep(const Retention& retention);
     void ShowHelp() const;
+    /// Trims the address and takes "feed:" as http; false, with the reason shown, when it is
+    /// not a web address.
+    bool ApplyAddressRule();
     /// Looks up a typed address in new mode; false when the dialog is to stay open.
     bool ResolveAddress();
     [[nodiscard]] Discovery RunDiscovery(const std::string& address);

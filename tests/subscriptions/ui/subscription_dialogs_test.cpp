@@ -213,6 +213,48 @@ TEST_F(SubscriptionDialogsTest, NewFeedOkFollowsAPagesFeedLinks) {
     EXPECT_EQ(form.TitleEdit()->text(), "Posts");
 }
 
+// The dialog follows the address rule of every way in: a message and the dialog stays open
+// for anything but http and https, blanks trimmed and feed: taken as http otherwise. An edited
+// feed may keep an address it already has.
+TEST_F(SubscriptionDialogsTest, FeedDialogTakesOnlyWebAddresses) {
+    TFeedEditForm form(*m_db);
+    bool fetched = false;
+    form.SetFetcher([&](const std::string& url) {
+        fetched = true;
+        FetchResult result;
+        result.ok = true;
+        result.effectiveUrl = url;
+        result.body = "<rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+        return result;
+    });
+    form.PrepareNew({"All feeds"}, 0);
+    form.show();
+    for (const char* typed : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x",
+                              "http://example.org/a\nb", "news/feed.xml"}) {
+        form.AddressEdit()->setText(QString::fromUtf8(typed));
+        QString seen;
+        AcknowledgeNextMessage(&form, seen);
+        form.OkButton()->click();
+        EXPECT_EQ(seen, "TInfoUserForm") << typed;
+        EXPECT_TRUE(form.isVisible()) << typed;
+    }
+    EXPECT_FALSE(fetched) << "a refused address is never fetched";
+    form.AddressEdit()->setText(" feed://example.org/rss.xml ");
+    form.OkButton()->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.AddressEdit()->text(), "http://example.org/rss.xml");
+
+    NewFeed imported;
+    imported.xmlUrl = "file:///home/me/archive.xml";
+    const int id = *AddFeed(*m_db, imported);
+    TFeedEditForm edit(*m_db);
+    edit.PrepareEdit(id, *ReadFeedSettings(*m_db, id), {"All feeds"});
+    edit.show();
+    edit.TitleEdit()->setText("Archive");
+    edit.OkButton()->click();
+    EXPECT_EQ(edit.result(), QDialog::Accepted) << "an imported feed keeps its file address";
+}
+
 TEST_F(SubscriptionDialogsTest, FeedInformationShowsTheSourceAsText) {
     NewFeed feed;
     feed.xmlUrl = "http://example.org/a.xml";
