@@ -6,11 +6,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${ST
 if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/nimbrel-cli share/nimbrel/lang/langenu.so share/nimbrel/help/index.html
+foreach(file bin/nimbrel-cli lib/nimbrel/lang/langenu.so share/nimbrel/help/index.html
         share/nimbrel/lang/enu/tips/tip_1.html share/applications/org.nimbrel.Nimbrel.desktop
         share/metainfo/org.nimbrel.Nimbrel.metainfo.xml
         share/icons/hicolor/scalable/apps/org.nimbrel.Nimbrel.svg
-        share/icons/hicolor/48x48/apps/org.nimbrel.Nimbrel.png share/man/man1/nimbrel-cli.1)
+        share/icons/hicolor/48x48/apps/org.nimbrel.Nimbrel.png share/man/man1/nimbrel-cli.1.gz
+        share/doc/nimbrel/copyright share/doc/nimbrel/changelog.gz
+        share/bash-completion/completions/nimbrel-cli)
     if(NOT EXISTS "${STAGE}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
@@ -28,5 +30,14 @@ execute_process(COMMAND "${STAGE}/bin/nimbrel-cli" --db "${db}" check-all
                 RESULT_VARIABLE checked ERROR_VARIABLE complaint OUTPUT_QUIET)
 if(NOT checked EQUAL 0)
     message(FATAL_ERROR "installed nimbrel-cli check-all: ${checked}\n${complaint}")
+endif()
+# The exchange commands word their results in the interface texts too.
+execute_process(COMMAND "${STAGE}/bin/nimbrel-cli" --db "${db}" export-opml "${STAGE}/feeds.opml"
+                RESULT_VARIABLE exported ERROR_VARIABLE complaint OUTPUT_QUIET)
+if(NOT exported EQUAL 0)
+    message(FATAL_ERROR "installed nimbrel-cli export-opml: ${exported}\n${complaint}")
+endif()
+if(EXISTS "${STAGE}/share/nimbrel/lang/langenu.so")
+    message(FATAL_ERROR "the language library is installed among the shared files")
 endif()
 file(REMOVE_RECURSE "${STAGE}")

@@ -1,5 +1,7 @@
 // Checking feeds from the command line with the same queues and workers as the desktop.
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
+#include "core/feed_address.h"
 #include "core/language.h"
 #include "core/program_files.h"
 #include "core/settings.h"
@@ -21,7 +23,13 @@ public:
     void DownloadStatusChanged(const QString& text) override { Progress(text); }
     void ParseStatusChanged(const QString& text) override { Progress(text); }
     void DownloadFailed(int feedId, const QString& reason) override {
-        m_results[feedId] = {QStringLiteral("failed: ") + reason, false};
+        QString line = QStringLiteral("failed: ") + reason;
+        // The server's answer alone does not tell a user what to do about it.
+        if (reason.startsWith(QStringLiteral("HTTP 401")))
+            line += QStringLiteral(": the feed needs a login; give it with nimbrel-cli edit-feed "
+                                   "%1 --login USER --password-stdin")
+                        .arg(feedId);
+        m_results[feedId] = {line, false};
     }
     void FeedChecked(int feedId, int newItems, bool usable) override {
         m_results[feedId] =
@@ -103,14 +111,19 @@ int RunChecks(const CommandLine& line, bool all) {
     const std::unique_ptr<SecretStore> secrets = MakeDesktopSecretStore();
     retrieval.SetSecretStore(secrets.get());
     std::vector<int> unknown;
+    std::vector<int> imported;
     if (all) {
         retrieval.CheckAllFeeds();
     } else if (arguments.feedIds.empty()) {
         retrieval.SchedulingPass();
     } else {
         for (const int feedId : arguments.feedIds) {
-            if (db->Query("SELECT feed_id FROM feeds WHERE feed_id=?", {feedId}).RowCount() == 0)
+            const TSQLiteTable feed =
+                db->Query("SELECT xml_url FROM feeds WHERE feed_id=?", {feedId});
+            if (feed.RowCount() == 0)
                 unknown.push_back(feedId);
+            else if (IsImportedFileAddress(feed.TextField(0)))
+                imported.push_back(feedId);
             else
                 retrieval.CheckFeed(feedId);
         }
@@ -123,19 +136,28 @@ int RunChecks(const CommandLine& line, bool all) {
     retrieval.WaitUntilIdle();
     retrieval.Stop();
 
-    bool allSucceeded = unknown.empty();
-    for (const int feedId : queued) {
-        QString title;
+    bool allSucceeded = unknown.empty() && imported.empty();
+    const auto titleOf = [&db](int feedId) {
         try {
             const TSQLiteTable feed =
                 db->Query("SELECT title FROM feeds WHERE feed_id=?", {feedId});
-            title = feed.RowCount() > 0 ? DecodeUtf8(feed.TextField(0)) : QString();
+            return feed.RowCount() > 0 ? DecodeUtf8(feed.TextField(0)) : QString();
         } catch (const std::exception&) {
             // The result line matters more than the title; a locked file must not hide it.
+            return QString();
         }
-        Out() << feedId << '\t' << title << '\t' << observer.ResultOf(feedId) << '\n';
+    };
+    RowPrinter rows({"feed_id", "title", "result"}, line.json);
+    for (const int feedId : queued) {
+        rows.Row({feedId, titleOf(feedId), observer.ResultOf(feedId)});
         allSucceeded = allSucceeded && observer.Succeeded(feedId);
     }
+    for (const int feedId : imported)
+        rows.Row({feedId, titleOf(feedId),
+                  QStringLiteral("not checked: made from an imported file; nimbrel-cli "
+                                 "import-rss FILE --feed %1 brings it up to date")
+                      .arg(feedId)});
+    rows.Finish();
     for (const int feedId : unknown)
         Err() << "nimbrel-cli: no feed " << feedId << '\n';
     return allSucceeded ? 0 : kExitFailure;

@@ -14,6 +14,8 @@ struct CommandLine {
     QString settingsPath;
     QString command;
     QStringList arguments;
+    /// --json: listings print one JSON document instead of tab-separated lines.
+    bool json = false;
 };
 
 inline constexpr int kExitFailure = 1;

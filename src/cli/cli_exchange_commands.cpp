@@ -1,6 +1,7 @@
 // OPML and RSS files in and out from the command line.
 #include "cli/cli_context.h"
 #include "core/language.h"
+#include "core/program_files.h"
 #include "core/settings.h"
 #include "exchange/opml_export.h"
 #include "exchange/opml_import.h"
@@ -21,7 +22,8 @@ void LoadTexts(const CommandLine& line) {
     const auto store =
         line.settingsPath.isEmpty() ? OpenUserSettings() : OpenSettingsFile(line.settingsPath);
     const ProgramSettings program = ReadSettings(*store, std::nullopt, SettingsAccess::ReadOnly);
-    if (!LoadLanguageLibrary(QCoreApplication::applicationDirPath(), program.interfaceLanguage))
+    if (!LoadLanguageLibrary(ProgramFilesDir(QCoreApplication::applicationDirPath()),
+                             program.interfaceLanguage))
         throw std::runtime_error(kLanguageLibraryMissing);
 }
 
@@ -115,8 +117,14 @@ int RunImportOpml(const CommandLine& line) {
         });
     if (!read.document->outlines.empty())
         Err() << '\n';
+    for (const RefusedOutline& refused : result.refused)
+        Err() << "nimbrel-cli: left out \"" << QString::fromStdString(refused.title)
+              << "\": " << refused.reason << '\n';
     Out() << result.added << " feeds added, " << result.alreadySubscribed << " already subscribed, "
-          << result.groupsCreated << " groups created\n";
+          << result.groupsCreated << " groups created";
+    if (!result.refused.empty())
+        Out() << ", " << result.refused.size() << " refused (not http or https)";
+    Out() << '\n';
     return 0;
 }
 
@@ -124,7 +132,8 @@ int RunExportOpml(const CommandLine& line) {
     if (line.arguments.size() != 1)
         throw UsageError{QStringLiteral("export-opml needs one file name")};
     LoadTexts(line);
-    const auto db = OpenPrepared(line.databasePath);
+    // Exporting only reads: a database that cannot be written is exported as is.
+    const auto db = OpenForReading(line.databasePath);
     return ReportExport(ExportOpml(*db, line.arguments[0]), "feeds");
 }
 
@@ -181,7 +190,8 @@ int RunImportRss(const CommandLine& line) {
     bool created = false;
     if (!feedId) {
         // Without a feed, the file becomes a feed of its own, found again by its address on a
-        // later import of the same file. Checks will not fetch it: only web addresses are.
+        // later import of the same file. Its file: address marks it as imported: the scheduler
+        // never queues it, and a check asked for names it instead of failing on it.
         NewFeed feed;
         feed.xmlUrl =
             QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString().toStdString();
@@ -200,7 +210,7 @@ int RunImportRss(const CommandLine& line) {
         Err() << "nimbrel-cli: " << path << ": " << result.error << '\n';
         return kExitFailure;
     }
-    Out() << "feed " << *feedId << ": " << result.stored << " items stored, " << result.duplicates
-          << " already there\n";
+    Out() << "feed " << *feedId << ": " << result.stored << " new items, " << result.duplicates
+          << " already present\n";
     return 0;
 }

@@ -1,7 +1,10 @@
 // Subscribing and listing from the command line.
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
+#include "core/feed_address.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
+#include "retrieval/feed_secrets.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_settings.h"
 #include "store/sqlite_database.h"
@@ -10,6 +13,8 @@
 #include "subscriptions/group_operations.h"
 
 #include <atomic>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -34,6 +39,25 @@ std::optional<int> ResolveGroup(TSQLiteDatabase& db, const QString& group) {
     }
     const int byTitle = GroupIdByTitle(db, group.toStdString());
     return byTitle == 0 ? std::nullopt : std::optional<int>(byTitle);
+}
+
+/// The address under the rule every way of subscribing follows; a refused one is a failure
+/// of the command, said in one line.
+std::optional<std::string> AcceptedAddress(const QString& typed) {
+    const FeedAddress checked = CheckFeedAddress(typed, BareHosts::Allowed);
+    if (checked.Accepted())
+        return checked.address;
+    Err() << "nimbrel-cli: " << FeedAddressRefusal(typed, checked) << '\n';
+    return std::nullopt;
+}
+
+/// The first line of standard input, without its line end.
+std::string PasswordFromStandardInput() {
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return password;
 }
 
 /// Fetches through the program's proxy, as a check of a new feed would.
@@ -93,6 +117,8 @@ std::optional<std::string> DiscoveredAddress(const CommandLine& line, const std:
 int RunAddFeed(const CommandLine& line) {
     NewFeed feed;
     QString group;
+    QString typed;
+    bool haveAddress = false;
     bool haveGroup = false;
     bool discover = true;
     for (qsizetype i = 0; i < line.arguments.size(); ++i) {
@@ -106,14 +132,19 @@ int RunAddFeed(const CommandLine& line) {
             }
         } else if (argument == u"--no-discover") {
             discover = false;
-        } else if (argument.startsWith(u"--") || !feed.xmlUrl.empty()) {
+        } else if (argument.startsWith(u"--") || haveAddress) {
             throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(argument)};
         } else {
-            feed.xmlUrl = argument.toStdString();
+            typed = argument;
+            haveAddress = true;
         }
     }
-    if (feed.xmlUrl.empty())
+    if (!haveAddress)
         throw UsageError{QStringLiteral("add-feed needs the feed's address")};
+    const std::optional<std::string> accepted = AcceptedAddress(typed);
+    if (!accepted)
+        return kExitFailure;
+    feed.xmlUrl = *accepted;
 
     const auto db = OpenPrepared(line.databasePath);
     if (haveGroup) {
@@ -129,8 +160,17 @@ int RunAddFeed(const CommandLine& line) {
         if (!address)
             return kExitFailure;
         feed.xmlUrl = *address;
+    } else {
+        feed.xmlUrl = AddressesToTry(feed.xmlUrl).front();
     }
-    const std::optional<int> feedId = AddFeed(*db, feed);
+    std::optional<int> feedId;
+    try {
+        feedId = AddFeed(*db, feed);
+    } catch (const std::exception& failure) {
+        Err() << "nimbrel-cli: could not subscribe to " << QString::fromStdString(feed.xmlUrl)
+              << ": " << QString::fromStdString(StoreFailureReason(failure)) << '\n';
+        return kExitFailure;
+    }
     if (!feedId) {
         Err() << "nimbrel-cli: already subscribed to " << QString::fromStdString(feed.xmlUrl)
               << " (feed " << *FeedIdByAddress(*db, feed.xmlUrl) << ")\n";
@@ -140,27 +180,45 @@ int RunAddFeed(const CommandLine& line) {
     return 0;
 }
 
-int RunEditFeed(const CommandLine& line) {
-    if (line.arguments.isEmpty())
-        throw UsageError{QStringLiteral("edit-feed needs a feed id")};
-    const int feedId = ParseId(line.arguments[0], "FEED_ID");
-    std::optional<QString> title, url, group;
+namespace {
+
+/// What edit-feed is asked to change.
+struct FeedEdit {
+    std::optional<QString> title, url, group, login;
     std::optional<int> interval;
-    for (qsizetype i = 1; i < line.arguments.size(); ++i) {
-        const QString& option = line.arguments[i];
-        if (i + 1 >= line.arguments.size())
+    bool passwordFromInput = false;
+    bool noLogin = false;
+};
+
+FeedEdit ParseFeedEdit(const QStringList& arguments) {
+    FeedEdit edit;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& option = arguments[i];
+        if (option == u"--password-stdin") {
+            edit.passwordFromInput = true;
+            continue;
+        }
+        if (option == u"--no-login") {
+            edit.noLogin = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
             throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(option)};
-        const QString& value = line.arguments[++i];
+        const QString& value = arguments[++i];
         if (option == u"--title") {
-            title = value;
+            edit.title = value;
         } else if (option == u"--url") {
-            url = value;
+            edit.url = value;
         } else if (option == u"--group") {
-            group = value;
+            edit.group = value;
+        } else if (option == u"--login") {
+            if (value.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("--login needs a user name")};
+            edit.login = value.trimmed();
         } else if (option == u"--interval") {
             bool ok = false;
-            interval = value.toInt(&ok);
-            if (!ok || std::find(kCheckIntervals.begin(), kCheckIntervals.end(), *interval) ==
+            edit.interval = value.toInt(&ok);
+            if (!ok || std::find(kCheckIntervals.begin(), kCheckIntervals.end(), *edit.interval) ==
                            kCheckIntervals.end()) {
                 QStringList allowed;
                 for (const int seconds : kCheckIntervals)
@@ -172,6 +230,32 @@ int RunEditFeed(const CommandLine& line) {
             throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(option)};
         }
     }
+    if (edit.noLogin && (edit.login || edit.passwordFromInput))
+        throw UsageError{QStringLiteral("--no-login goes alone, without --login or "
+                                        "--password-stdin")};
+    return edit;
+}
+
+/// Keeps or removes the password of the feed's login in the desktop's password store, the
+/// one the feed dialog and the checks use. False, with the reason said, when the store fails.
+bool StorePassword(const QString& key, const std::optional<std::string>& password) {
+    const std::unique_ptr<SecretStore> secrets = MakeDesktopSecretStore();
+    const SecretResult kept = password ? secrets->Write(key, *password) : secrets->Remove(key);
+    if (kept.ok)
+        return true;
+    Err() << (password ? "nimbrel-cli: the password was not kept: "
+                       : "nimbrel-cli: the password could not be removed: ")
+          << kept.error << '\n';
+    return false;
+}
+
+} // namespace
+
+int RunEditFeed(const CommandLine& line) {
+    if (line.arguments.isEmpty())
+        throw UsageError{QStringLiteral("edit-feed needs a feed id")};
+    const int feedId = ParseId(line.arguments[0], "FEED_ID");
+    const FeedEdit edit = ParseFeedEdit(line.arguments);
 
     const auto db = OpenPrepared(line.databasePath);
     std::optional<FeedSettings> feed = ReadFeedSettings(*db, feedId);
@@ -179,24 +263,65 @@ int RunEditFeed(const CommandLine& line) {
         Err() << "nimbrel-cli: no feed " << feedId << '\n';
         return kExitFailure;
     }
-    if (title)
-        feed->title = title->toStdString();
-    if (url)
-        feed->xmlUrl = url->toStdString();
-    if (interval)
-        feed->checkEvery = *interval;
-    if (group) {
-        const std::optional<int> groupId = ResolveGroup(*db, *group);
+    const FeedSettings before = *feed;
+    if (edit.title)
+        feed->title = edit.title->toStdString();
+    if (edit.url) {
+        const std::optional<std::string> accepted = AcceptedAddress(*edit.url);
+        if (!accepted)
+            return kExitFailure;
+        // No discovery here: a bare host name is the site's https address.
+        feed->xmlUrl = AddressesToTry(*accepted).front();
+    }
+    if (edit.interval)
+        feed->checkEvery = *edit.interval;
+    if (edit.group) {
+        const std::optional<int> groupId = ResolveGroup(*db, *edit.group);
         if (!groupId) {
-            Err() << "nimbrel-cli: no group \"" << *group << "\"\n";
+            Err() << "nimbrel-cli: no group \"" << *edit.group << "\"\n";
             return kExitFailure;
         }
         feed->groupId = *groupId;
+    }
+    if (edit.login)
+        feed->wwwLogin = edit.login->toStdString();
+    if (edit.noLogin)
+        feed->wwwLogin.clear();
+    if (edit.passwordFromInput && feed->wwwLogin.empty()) {
+        Err() << "nimbrel-cli: feed " << feedId
+              << " has no login; give the user name with --login USER\n";
+        return kExitFailure;
+    }
+    if (FeedAddressTaken(*db, feed->xmlUrl, feedId)) {
+        Err() << "nimbrel-cli: another feed already has the address "
+              << QString::fromStdString(feed->xmlUrl) << '\n';
+        return kExitFailure;
+    }
+    // The password first: when the store cannot keep it, the feed stays as it was.
+    if (edit.passwordFromInput) {
+        const std::string password = PasswordFromStandardInput();
+        if (password.empty()) {
+            Err() << "nimbrel-cli: no password on standard input\n";
+            return kExitFailure;
+        }
+        const QString key = FeedLoginKey(feed->xmlUrl, feed->wwwLogin);
+        if (key.isEmpty()) {
+            Err() << "nimbrel-cli: the feed's address has no host to keep a password for\n";
+            return kExitFailure;
+        }
+        if (!StorePassword(key, password))
+            return kExitFailure;
     }
     if (!UpdateFeed(*db, feedId, *feed)) {
         Err() << "nimbrel-cli: another feed already has the address "
               << QString::fromStdString(feed->xmlUrl) << '\n';
         return kExitFailure;
+    }
+    // A login given up leaves no password behind; the feed is saved either way.
+    if (edit.noLogin && !before.wwwLogin.empty()) {
+        const QString key = FeedLoginKey(before.xmlUrl, before.wwwLogin);
+        if (!key.isEmpty() && !StorePassword(key, std::nullopt))
+            return kExitFailure;
     }
     return 0;
 }
@@ -217,9 +342,11 @@ int RunDeleteFeed(const CommandLine& line) {
 int RunListGroups(const CommandLine& line) {
     if (!line.arguments.isEmpty())
         throw UsageError{QStringLiteral("list-groups takes no arguments")};
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
+    RowPrinter rows({"group_id", "feeds", "group_title"}, line.json);
     for (const GroupListing& group : ListGroups(*db))
-        Out() << group.groupId << '\t' << group.feeds << '\t' << DecodeUtf8(group.title) << '\n';
+        rows.Row({group.groupId, group.feeds, DecodeUtf8(group.title)});
+    rows.Finish();
     return 0;
 }
 
@@ -255,11 +382,24 @@ int RunListFeeds(const CommandLine& line) {
         throw UsageError{QStringLiteral("list-feeds takes no arguments")};
     const auto db = OpenForReading(line.databasePath);
     TSQLiteTable feeds =
-        db->Query("SELECT feed_id, items_total - items_read, items_total, title FROM feeds "
-                  "ORDER BY feed_id");
-    for (; !feeds.AtEnd(); feeds.Next())
-        Out() << feeds.IntegerField(0) << '\t' << feeds.IntegerField(1) << '\t'
-              << feeds.IntegerField(2) << '\t' << DecodeUtf8(feeds.TextField(3)) << '\n';
+        db->Query("SELECT feed_id, items_total - items_read, items_total, title, xml_url FROM "
+                  "feeds ORDER BY feed_id");
+    if (line.json) {
+        // Scripts get the stored title, empty until the first check names the feed.
+        RowPrinter rows({"feed_id", "unread", "items_total", "title", "xml_url"}, true);
+        for (; !feeds.AtEnd(); feeds.Next())
+            rows.Row({feeds.IntegerField(0), feeds.IntegerField(1), feeds.IntegerField(2),
+                      DecodeUtf8(feeds.TextField(3)), DecodeUtf8(feeds.TextField(4))});
+        rows.Finish();
+        return 0;
+    }
+    // A feed no check has named yet shows its address, as the window does.
+    RowPrinter rows({"feed_id", "unread", "items_total", "title"}, false);
+    for (; !feeds.AtEnd(); feeds.Next()) {
+        const QString title = DecodeUtf8(feeds.TextField(3));
+        rows.Row({feeds.IntegerField(0), feeds.IntegerField(1), feeds.IntegerField(2),
+                  title.isEmpty() ? DecodeUtf8(feeds.TextField(4)) : title});
+    }
     return 0;
 }
 
@@ -275,8 +415,10 @@ int RunListItems(const CommandLine& line) {
     TSQLiteTable items = db->Query(
         "SELECT item_id, timestamp, read, title FROM items WHERE feed_id=? ORDER BY item_id",
         {feedId});
+    RowPrinter rows({"item_id", "timestamp", "read", "title"}, line.json);
     for (; !items.AtEnd(); items.Next())
-        Out() << items.IntegerField(0) << '\t' << DecodeUtf8(items.TextField(1)) << '\t'
-              << items.IntegerField(2) << '\t' << DecodeUtf8(items.TextField(3)) << '\n';
+        rows.Row({items.IntegerField(0), DecodeUtf8(items.TextField(1)), items.IntegerField(2),
+                  DecodeUtf8(items.TextField(3))});
+    rows.Finish();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Folders and news bins from the command line.
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/text_helpers.h"
 #include "organise/folder_operations.h"
 #include "store/sqlite_database.h"
@@ -24,10 +25,12 @@ void NoArguments(const QStringList& arguments, const char* command) {
 }
 
 /// Prints the copies a query gives as: id, timestamp, read flag, title.
-void PrintCopies(TSQLiteTable rows) {
+void PrintCopies(TSQLiteTable rows, const char* idColumn, bool json) {
+    RowPrinter printer({idColumn, "timestamp", "read", "title"}, json);
     for (; !rows.AtEnd(); rows.Next())
-        Out() << rows.IntegerField(0) << '\t' << DecodeUtf8(rows.TextField(1)) << '\t'
-              << rows.IntegerField(2) << '\t' << DecodeUtf8(rows.TextField(3)) << '\n';
+        printer.Row({rows.IntegerField(0), DecodeUtf8(rows.TextField(1)), rows.IntegerField(2),
+                     DecodeUtf8(rows.TextField(3))});
+    printer.Finish();
 }
 
 /// Sets a rule's scopes from "title,author,description" (any of them, in any order).
@@ -92,18 +95,20 @@ FolderDraft ParseFolderArguments(const QStringList& arguments) {
 
 int RunListFolders(const CommandLine& line) {
     NoArguments(line.arguments, "list-folders");
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     TSQLiteTable folders = db->Query("SELECT folder_id, items_total - items_read, items_total, "
                                      "title FROM folders ORDER BY folder_id");
+    RowPrinter rows({"folder_id", "unread", "items_total", "title"}, line.json);
     for (; !folders.AtEnd(); folders.Next())
-        Out() << folders.IntegerField(0) << '\t' << folders.IntegerField(1) << '\t'
-              << folders.IntegerField(2) << '\t' << DecodeUtf8(folders.TextField(3)) << '\n';
+        rows.Row({folders.IntegerField(0), folders.IntegerField(1), folders.IntegerField(2),
+                  DecodeUtf8(folders.TextField(3))});
+    rows.Finish();
     return 0;
 }
 
 int RunListFolderItems(const CommandLine& line) {
     const int folderId = ParseContainerId(line.arguments, "list-folder-items", "FOLDER_ID");
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     if (db->Query("SELECT folder_id FROM folders WHERE folder_id=?", {folderId}).RowCount() == 0) {
         Err() << "nimbrel-cli: no folder " << folderId << '\n';
         return kExitFailure;
@@ -111,7 +116,8 @@ int RunListFolderItems(const CommandLine& line) {
     // Newest copy first, as the Folders page lists them.
     PrintCopies(db->Query("SELECT folderitem_id, timestamp, read, title FROM foldersitems WHERE "
                           "folder_id=? ORDER BY folderitem_id DESC",
-                          {folderId}));
+                          {folderId}),
+                "folderitem_id", line.json);
     return 0;
 }
 
@@ -134,24 +140,26 @@ int RunAddFolder(const CommandLine& line) {
 
 int RunListBins(const CommandLine& line) {
     NoArguments(line.arguments, "list-bins");
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     TSQLiteTable bins =
         db->Query("SELECT newsbin_id, items_total, title FROM newsbins ORDER BY newsbin_id");
+    RowPrinter rows({"newsbin_id", "items_total", "title"}, line.json);
     for (; !bins.AtEnd(); bins.Next())
-        Out() << bins.IntegerField(0) << '\t' << bins.IntegerField(1) << '\t'
-              << DecodeUtf8(bins.TextField(2)) << '\n';
+        rows.Row({bins.IntegerField(0), bins.IntegerField(1), DecodeUtf8(bins.TextField(2))});
+    rows.Finish();
     return 0;
 }
 
 int RunListBinItems(const CommandLine& line) {
     const int binId = ParseContainerId(line.arguments, "list-bin-items", "BIN_ID");
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
     if (db->Query("SELECT newsbin_id FROM newsbins WHERE newsbin_id=?", {binId}).RowCount() == 0) {
         Err() << "nimbrel-cli: no news bin " << binId << '\n';
         return kExitFailure;
     }
     PrintCopies(db->Query("SELECT newsbinitem_id, timestamp, read, title FROM newsbinsitems "
                           "WHERE newsbin_id=? ORDER BY newsbinitem_id",
-                          {binId}));
+                          {binId}),
+                "newsbinitem_id", line.json);
     return 0;
 }

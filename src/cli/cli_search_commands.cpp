@@ -1,19 +1,11 @@
 // Searching stored items and listing the links list from the command line.
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "organise/search.h"
 #include "store/sqlite_database.h"
 #include "views/links_list.h"
 
 namespace {
-
-/// One hit or link per line: tabs and line breaks inside a text would cut it in pieces.
-QString OneLine(QString text) {
-    for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    }
-    return text;
-}
 
 void ParseScope(const QString& value, SearchRequest& request) {
     request.scopeTitle = request.scopeDescription = request.scopeAuthor = false;
@@ -85,15 +77,17 @@ int RunSearchCommand(const CommandLine& line) {
     if (!haveText)
         throw UsageError{QStringLiteral("search needs the text to look for")};
 
-    const auto db = OpenPrepared(line.databasePath);
+    // Searching only reads: a database on a medium that cannot be written is searched as is.
+    const auto db = OpenForReading(line.databasePath);
     if (!haveFeeds)
         request.feeds = AllFeedIds(*db);
+    RowPrinter rows({"item_id", "feed_id", "timestamp", "title"}, line.json);
     SearchControl control;
-    control.onHit = [](SearchHit&& hit) {
-        Out() << hit.itemId << '\t' << hit.feedId << '\t' << OneLine(hit.timestamp) << '\t'
-              << OneLine(hit.title) << '\n';
+    control.onHit = [&rows](SearchHit&& hit) {
+        rows.Row({hit.itemId, hit.feedId, hit.timestamp, hit.title});
     };
     const SearchSummary summary = RunSearch(*db, request, control);
+    rows.Finish();
     Err() << summary.hits << " hits in items 1 to " << summary.highestItemId << '\n';
     return 0;
 }
@@ -101,9 +95,10 @@ int RunSearchCommand(const CommandLine& line) {
 int RunListLinks(const CommandLine& line) {
     if (!line.arguments.isEmpty())
         throw UsageError{QStringLiteral("list-links takes no arguments")};
-    const auto db = OpenPrepared(line.databasePath);
+    const auto db = OpenForReading(line.databasePath);
+    RowPrinter rows({"link_id", "link_selected", "link_title", "link_url"}, line.json);
     for (const LinkRow& link : ReadLinkList(*db))
-        Out() << link.linkId << '\t' << (link.checked ? 1 : 0) << '\t' << OneLine(link.title)
-              << '\t' << OneLine(link.url) << '\n';
+        rows.Row({link.linkId, link.checked ? 1 : 0, link.title, link.url});
+    rows.Finish();
     return 0;
 }

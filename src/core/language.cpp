@@ -1,5 +1,6 @@
 #include "core/language.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -33,8 +34,23 @@ bool IsPlainLanguageCode(const QString& code) {
 
 } // namespace
 
+QString LanguageLibraryDir(const QString& programDir) {
+    const QString beside = programDir + QStringLiteral("/lang/");
+    if (QFileInfo::exists(beside + QStringLiteral("langenu.so")))
+        return beside;
+    // Installed, the files are in <prefix>/share/nimbrel and the libraries, being compiled
+    // code, in the private library folder <prefix>/lib/nimbrel.
+    if (QDir(programDir).dirName() == u"nimbrel") {
+        const QString installed =
+            QDir::cleanPath(programDir + QStringLiteral("/../../lib/nimbrel/lang")) + u'/';
+        if (QFileInfo::exists(installed + QStringLiteral("langenu.so")))
+            return installed;
+    }
+    return beside;
+}
+
 QString LanguageLibraryPath(const QString& programDir, const QString& languageCode) {
-    const QString langDir = programDir + QStringLiteral("/lang/");
+    const QString langDir = LanguageLibraryDir(programDir);
     if (IsPlainLanguageCode(languageCode)) {
         const QString chosen =
             langDir + QStringLiteral("lang") + languageCode.toLower() + QStringLiteral(".so");

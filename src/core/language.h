@@ -12,9 +12,15 @@ inline constexpr const char* kLanguageLibraryMissing =
 /// library has no text for it.
 using GetInterfaceStringFn = const char* (*)(const char* key);
 
-/// The library for `languageCode`: `programDir`/lang/lang<code in lower case>.so when that file
-/// exists, otherwise the English `programDir`/lang/langenu.so. A code that is not plain letters
-/// and digits selects English too, so a settings value can never name a file outside lang/.
+/// The folder of the language libraries, ending in "/": `programDir`/lang/ when it holds the
+/// English library (a build tree or an unpacked folder); for an installed program, whose files
+/// are in "<prefix>/share/nimbrel", the private library folder "<prefix>/lib/nimbrel/lang/"
+/// when that holds it; else `programDir`/lang/.
+[[nodiscard]] QString LanguageLibraryDir(const QString& programDir);
+
+/// The library for `languageCode`: lang<code in lower case>.so in `LanguageLibraryDir` when
+/// that file exists, otherwise the English langenu.so there. A code that is not plain letters
+/// and digits selects English too, so a settings value can never name a file outside it.
 [[nodiscard]] QString LanguageLibraryPath(const QString& programDir, const QString& languageCode);
 
 /// One language library and its lookup function.

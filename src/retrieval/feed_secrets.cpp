@@ -9,18 +9,29 @@ namespace {
 /// The name the program's secrets are filed under in the store.
 const QString kService = QStringLiteral("Nimbrel Free feed logins");
 
+QString NoStore(const QString& detail) {
+    return QStringLiteral("no password store is available on this desktop%1; start the "
+                          "desktop's keyring (a Secret Service such as GNOME Keyring or "
+                          "KWallet) in the desktop session and try again")
+        .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+}
+
 QString Explain(const QKeychain::Job& job) {
     switch (job.error()) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
-        return QStringLiteral("no password store is available on this desktop (%1); start "
-                              "the desktop's keyring (a Secret Service such as GNOME Keyring "
-                              "or KWallet) and try again")
-            .arg(job.errorString());
+        return NoStore(job.errorString());
+    case QKeychain::OtherError:
+        // Where no Secret Service answers (no session bus, or no keyring on it), the library
+        // says no more than "Unknown error".
+        if (job.errorString().isEmpty() || job.errorString() == u"Unknown error")
+            return NoStore({});
+        break;
     default:
-        return QStringLiteral("the password store failed: %1").arg(job.errorString());
+        break;
     }
+    return QStringLiteral("the password store failed: %1").arg(job.errorString());
 }
 
 /// Starts the job and waits for it on the calling thread.

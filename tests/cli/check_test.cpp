@@ -196,4 +196,16 @@ TEST_F(CliCheckTest, TimeoutBoundsATransferThatNeverEnds) {
     EXPECT_THAT(result.out, HasSubstr("failed: Timeout: no complete answer within 2 s"));
 }
 
+// A server that wants a login is named as such, with the command that gives one.
+TEST_F(CliCheckTest, AFeedThatNeedsALoginSaysHowToGiveOne) {
+    m_server.ServeStatus("/private.xml", 401);
+    const QString feedId = AddFeed("/private.xml", {"--no-discover"});
+    const CliResult result = Run({"check", feedId});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.out, HasSubstr("failed: HTTP 401"));
+    EXPECT_THAT(result.out,
+                HasSubstr("the feed needs a login; give it with nimbrel-cli edit-feed " +
+                          feedId.toStdString() + " --login USER --password-stdin"));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // OPML and RSS files through the command line.
 #include "cli/cli_fixture.h"
+#include "store/sqlite_database.h"
 
 #include <QFile>
 #include <gmock/gmock.h>
@@ -51,12 +52,12 @@ TEST_F(CliExchangeTest, RssExportAndImportWithoutAFeedMakesAFeedOfTheFile) {
     feed.close();
     const CliResult imported = Run({"import-rss", Path("in.xml")});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_THAT(imported.out, HasSubstr("2 items stored"));
+    EXPECT_THAT(imported.out, HasSubstr("2 new items, 0 already present"));
     const std::string id = imported.out.substr(5, imported.out.find(':') - 5);
     EXPECT_THAT(Run({"list-feeds"}).out, HasSubstr("Archive"));
     // The same file again lands in the same feed and stores nothing twice.
     EXPECT_THAT(Run({"import-rss", Path("in.xml")}).out,
-                HasSubstr("feed " + id + ": 0 items stored"));
+                HasSubstr("feed " + id + ": 0 new items, 2 already present"));
 
     const CliResult june = Run({"export-rss", QString::fromStdString(id), Path("june.xml"),
                                 "--from", "2006-06-01", "--to", "2006-06-30"});
@@ -87,6 +88,56 @@ TEST_F(CliExchangeTest, BadFilesFailAndBadArgumentsAreUsageErrors) {
           QStringList{"export-rss", "1", "f.xml", "--from", "June", "--to", "July"},
           QStringList{"import-rss"}, QStringList{"import-rss", "f.xml", "--feed"}})
         EXPECT_EQ(Run(usage).exitCode, 2) << usage.join(' ').toStdString();
+}
+
+// A feed made from a file has nothing to fetch: no check queues it, and one asked for says so.
+TEST_F(CliExchangeTest, AFeedMadeFromAFileIsNeverChecked) {
+    {
+        const auto db = Open();
+        db->Execute("DELETE FROM feeds"); // the seed feeds are on the internet
+    }
+    QFile feed(Path("in.xml"));
+    ASSERT_TRUE(feed.open(QIODevice::WriteOnly));
+    feed.write("<rss version=\"2.0\"><channel><title>Archive</title><item><title>June</title>"
+               "</item></channel></rss>");
+    feed.close();
+    const CliResult imported = Run({"import-rss", Path("in.xml")});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    const QString id = QString::fromStdString(imported.out.substr(5, imported.out.find(':') - 5));
+
+    for (const QStringList& check : {QStringList{"check"}, QStringList{"check-all"}}) {
+        const CliResult result = Run(check);
+        EXPECT_EQ(result.exitCode, 0) << check.join(' ').toStdString() << result.err;
+        EXPECT_EQ(result.out, "") << check.join(' ').toStdString();
+    }
+    const CliResult asked = Run({"check", id});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_THAT(asked.out, HasSubstr(id.toStdString() + "\tArchive\tnot checked: made from an "
+                                                        "imported file"));
+}
+
+// Lists from elsewhere carry addresses no feed can have: those are left out and named.
+TEST_F(CliExchangeTest, OpmlOutlinesThatAreNotWebFeedsAreLeftOutAndNamed) {
+    QFile opml(Path("mixed.opml"));
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write("<opml version=\"2.0\"><body>"
+               "<outline text=\"Good\" type=\"rss\" xmlUrl=\"feed://example.org/good.xml\"/>"
+               "<outline text=\"Script\" type=\"rss\" xmlUrl=\"javascript:alert(1)\"/>"
+               "<outline text=\"Local\" type=\"rss\" xmlUrl=\"file:///etc/passwd\"/>"
+               "</body></opml>");
+    opml.close();
+    const CliResult result = Run({"import-opml", Path("mixed.opml")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("1 feeds added, 0 already subscribed, 0 groups created, 2 "
+                                      "refused (not http or https)"));
+    EXPECT_THAT(result.err, HasSubstr("left out \"Script\": \"javascript:alert(1)\" uses "
+                                      "javascript:"));
+    EXPECT_THAT(result.err, HasSubstr("left out \"Local\""));
+    EXPECT_THAT(Run({"list-feeds"}).out, HasSubstr("\tGood\n"));
+    EXPECT_EQ(Open()
+                  ->Query("SELECT count(*) FROM feeds WHERE xml_url='http://example.org/good.xml'")
+                  .IntegerField(0),
+              1);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -135,6 +137,123 @@ TEST_F(CliSubscriptionTest, ACheckKeepsTheLastItemsAndDoesNotBringRemovedOnesBac
         EXPECT_EQ(counters.IntegerField(0), 8);
         EXPECT_EQ(counters.IntegerField(1), 6);
     }
+}
+
+// Whatever is typed, only an http or https address is stored: blanks around it are dropped,
+// "feed:" is http, and anything else is refused with a line that says why.
+TEST_F(CliSubscriptionTest, OnlyWebAddressesAreSubscribedTo) {
+    const struct {
+        QString typed;
+        const char* said;
+    } refused[] = {
+        {"file:///etc/passwd", "uses file:, not http or https"},
+        {"javascript:alert(1)", "uses javascript:"},
+        {"ftp://example.org/feed.xml", "uses ftp:"},
+        {"http://example.org/a\nhttp://example.org/b", "line breaks inside"},
+        {"   ", "empty"},
+        {"feeds/news.xml", "not a whole web address"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed.toStdString());
+        for (const QStringList& arguments :
+             {QStringList{"add-feed", c.typed, "--no-discover"}, QStringList{"add-feed", c.typed},
+              QStringList{"edit-feed", "1", "--url", c.typed}}) {
+            const CliResult result = Run(arguments);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_THAT(result.err, HasSubstr(c.said));
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+    }
+    const auto db = Open();
+    EXPECT_EQ(
+        db->Query("SELECT count(*) FROM feeds WHERE xml_url NOT LIKE 'http%'").IntegerField(0), 0);
+    EXPECT_EQ(m_server.Requests().size(), 0u) << "a refused address is never fetched";
+
+    m_server.Serve("/f.xml", Rss(1));
+    const QString port = QString::number(m_server.Port());
+    const CliResult marked =
+        Run({"add-feed", "  feed://127.0.0.1:" + port + "/f.xml\t", "--no-discover"});
+    ASSERT_EQ(marked.exitCode, 0) << marked.err;
+    const int id = std::stoi(marked.out);
+    const auto stored = [&] {
+        return Open()->Query("SELECT xml_url FROM feeds WHERE feed_id=?", {id}).TextField(0);
+    };
+    EXPECT_EQ(stored(), m_server.Url("/f.xml"));
+    // The discovery fetches the address the rule gives, not the one typed.
+    const CliResult discovered = Run({"add-feed", "feed:" + Url("/f.xml")});
+    EXPECT_EQ(discovered.exitCode, 1) << "already subscribed";
+    EXPECT_THAT(discovered.err, HasSubstr("already subscribed to " + m_server.Url("/f.xml")));
+
+    EXPECT_EQ(
+        Run({"edit-feed", QString::number(id), "--url", " feed://example.org/x.xml "}).exitCode, 0);
+    EXPECT_EQ(stored(), "http://example.org/x.xml");
+    EXPECT_EQ(Run({"edit-feed", QString::number(id), "--url", "example.org/y.xml"}).exitCode, 0);
+    EXPECT_EQ(stored(), "https://example.org/y.xml");
+    EXPECT_EQ(Run({"edit-feed", QString::number(id), "--url", "file:///tmp/x.xml"}).exitCode, 1);
+    EXPECT_EQ(stored(), "https://example.org/y.xml");
+}
+
+// A database another program holds is a plain reason, as a check gives it, not an SQL text.
+TEST_F(CliSubscriptionTest, AStorageFailureIsSaidInPlainWords) {
+    TSQLiteDatabase holder(DatabasePath().toStdString());
+    holder.Execute("BEGIN IMMEDIATE");
+    holder.Execute("INSERT INTO groups (group_title, group_description, group_newspaper_style, "
+                   "group_newspaper_filter) VALUES ('held', '', 0, 0)");
+    const CliResult added = Run({"add-feed", "https://example.org/held.xml", "--no-discover"});
+    holder.Execute("ROLLBACK");
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_THAT(added.err, HasSubstr("could not subscribe to https://example.org/held.xml: the "
+                                     "database is locked by another program"));
+    EXPECT_THAT(added.err, ::testing::Not(HasSubstr("INSERT")));
+}
+
+// Until a check names it, a feed is listed by its address rather than as a blank title.
+TEST_F(CliSubscriptionTest, AFeedWithoutATitleIsListedByItsAddress) {
+    m_server.Serve("/named.xml", Rss(1));
+    const CliResult added = Run({"add-feed", Url("/named.xml"), "--no-discover"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::string id = added.out.substr(0, added.out.find('\n'));
+    EXPECT_THAT(Run({"list-feeds"}).out, HasSubstr(id + "\t0\t0\t" + m_server.Url("/named.xml")));
+    ASSERT_EQ(Run({"check", QString::fromStdString(id)}).exitCode, 0);
+    EXPECT_THAT(Run({"list-feeds"}).out, HasSubstr(id + "\t1\t1\tTwenty\n"));
+}
+
+// The password of a feed's login goes to the desktop's password store, never the database.
+// Where none runs, nothing changes and the message says what to start.
+TEST_F(CliSubscriptionTest, ALoginWithoutAPasswordStoreChangesNothingAndSaysWhatToStart) {
+    const CliResult added = Run({"add-feed", "https://example.org/private.xml", "--no-discover"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const QString id = QString::fromStdString(added.out).trimmed();
+    m_environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Path("no-bus"));
+
+    const CliResult login =
+        Run({"edit-feed", id, "--login", "me", "--password-stdin"}, "c.rdb", "secret\n");
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_THAT(login.err, HasSubstr("no password store"));
+    EXPECT_THAT(login.err, HasSubstr("Secret Service"));
+    EXPECT_THAT(login.err, ::testing::Not(HasSubstr("secret\n")));
+    const auto loginOf = [&] {
+        return Open()
+            ->Query("SELECT www_login FROM feeds WHERE feed_id=?", {id.toInt()})
+            .TextField(0);
+    };
+    EXPECT_EQ(loginOf(), "");
+
+    // The user name alone needs no store; giving the login up removes the user name.
+    EXPECT_EQ(Run({"edit-feed", id, "--login", "me"}).exitCode, 0);
+    EXPECT_EQ(loginOf(), "me");
+    EXPECT_EQ(Run({"edit-feed", id, "--password-stdin"}, "c.rdb", "").exitCode, 1)
+        << "no password on standard input";
+    const CliResult noLogin = Run({"edit-feed", id, "--no-login"});
+    EXPECT_EQ(loginOf(), "");
+    EXPECT_THAT(noLogin.err, HasSubstr("no password store")) << "the old password may remain";
+
+    for (const QStringList& usage :
+         {QStringList{"edit-feed", id, "--login"}, QStringList{"edit-feed", id, "--login", " "},
+          QStringList{"edit-feed", id, "--no-login", "--login", "me"}})
+        EXPECT_EQ(Run(usage).exitCode, 2) << usage.join(' ').toStdString();
+    EXPECT_EQ(Run({"edit-feed", id, "--password-stdin"}, "c.rdb", "x\n").exitCode, 1)
+        << "no login to keep a password for";
 }
 
 } // namespace

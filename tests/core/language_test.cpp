@@ -72,6 +72,25 @@ TEST(Language, PathPrefersTheChosenLanguageAndFallsBackToEnglish) {
     }
 }
 
+// Installed, the libraries are compiled code and live apart from the texts and tips.
+TEST(Language, AnInstalledProgramFindsItsLibrariesInThePrivateLibraryFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString files = dir.path() + QStringLiteral("/usr/share/nimbrel");
+    QDir().mkpath(files + QStringLiteral("/lang/enu/tips"));
+    const QString libraries = dir.path() + QStringLiteral("/usr/lib/nimbrel/lang/");
+    WriteFile(libraries + QStringLiteral("langenu.so"));
+    WriteFile(libraries + QStringLiteral("langdeu.so"));
+    EXPECT_EQ(LanguageLibraryPath(files, QStringLiteral("DEU")),
+              libraries + QStringLiteral("langdeu.so"));
+    EXPECT_EQ(LanguageLibraryPath(files, QStringLiteral("ENU")),
+              libraries + QStringLiteral("langenu.so"));
+    // A library beside the files wins: a build tree or an unpacked folder.
+    WriteFile(files + QStringLiteral("/lang/langenu.so"));
+    EXPECT_EQ(LanguageLibraryPath(files, QStringLiteral("ENU")),
+              files + QStringLiteral("/lang/langenu.so"));
+}
+
 TEST(Language, LoadFailsForMissingOrInvalidLibraries) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
