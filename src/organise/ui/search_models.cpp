@@ -65,7 +65,7 @@ QVariant SearchFeedListModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         if (index.row() % 2 == 1)
-            return QColor::fromRgb(kOddRowBackground);
+            return OddRowBackground();
         return {};
     case KeyRole:
         return m_feeds[row].feedId;
@@ -243,7 +243,7 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         if (index.row() % 2 == 1)
-            return QColor::fromRgb(kOddRowBackground);
+            return OddRowBackground();
         return {};
     case KeyRole:
         return row.hit.itemId;

@@ -118,13 +118,19 @@ QVariant CopyListModel::data(const QModelIndex& index, int role) const {
             return bold;
         }
         return {};
+    case Qt::ForegroundRole:
+        if (row.color != 0) {
+            const ItemColorRgb rgb = ItemColorComponents(row.color);
+            return TextOnMark(QColor(rgb.red, rgb.green, rgb.blue));
+        }
+        return {};
     case Qt::BackgroundRole:
         if (row.color != 0) {
             const ItemColorRgb rgb = ItemColorComponents(row.color);
             return QColor(rgb.red, rgb.green, rgb.blue);
         }
         if (index.row() % 2 == 1)
-            return QColor::fromRgb(kOddRowBackground);
+            return OddRowBackground();
         return {};
     case KeyRole:
         return row.key;

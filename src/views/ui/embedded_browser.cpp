@@ -1,8 +1,11 @@
 #include "views/ui/embedded_browser.h"
 
 #include "views/html_sanitizer.h"
+#include "views/page_colours.h"
+#include "views/ui/desktop_colour_scheme.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QQuickWindow>
@@ -362,7 +365,13 @@ EmbeddedBrowser::~EmbeddedBrowser() {
 void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
     Page(); // the profile and its document store exist from here on
     g_documents->Remove(m_document);
-    m_document = g_documents->Add(WithContentSecurityPolicy(html, m_filter->m_options).toUtf8());
+    // The desktop's scheme is read per page, so a switch while running shows at the next one.
+    const bool dark = DesktopIsDark();
+    const PageColour behind = dark ? kDarkPageColours.background : PageColour{255, 255, 255};
+    m_page->setBackgroundColor(QColor(behind.red, behind.green, behind.blue));
+    m_document = g_documents->Add(
+        WithContentSecurityPolicy(dark ? WithDarkColours(html) : html, m_filter->m_options)
+            .toUtf8());
     ShowAddress(m_document);
     m_pageItemIds = std::move(itemIds);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/feed_lists.h"
+#include "views/ui/row_colours.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -64,6 +65,3 @@ private:
     QIcon m_readIcon;
     QIcon m_failedIcon;
 };
-
-/// Background of the odd rows of the reading lists.
-inline constexpr QRgb kOddRowBackground = 0xFFF0F0FF; // red 240, green 240, blue 255

@@ -130,13 +130,19 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
             return bold;
         }
         return {};
+    case Qt::ForegroundRole:
+        if (const int color = m_rows.Color(row); color != 0) {
+            const ItemColorRgb rgb = ItemColorComponents(color);
+            return TextOnMark(QColor(rgb.red, rgb.green, rgb.blue));
+        }
+        return {};
     case Qt::BackgroundRole:
         if (const int color = m_rows.Color(row); color != 0) {
             const ItemColorRgb rgb = ItemColorComponents(color);
             return QColor(rgb.red, rgb.green, rgb.blue);
         }
         if (row % 2 == 1)
-            return QColor::fromRgb(kOddRowBackground);
+            return OddRowBackground();
         return {};
     case KeyRole:
         return m_rows.ItemId(row);

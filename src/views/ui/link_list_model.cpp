@@ -75,7 +75,7 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         if (index.row() % 2 == 1)
-            return QColor::fromRgb(kOddRowBackground);
+            return OddRowBackground();
         return {};
     case KeyRole:
         return row.linkId;
