@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include "app/desktop_sizes.h"
+#include "app/interface_locale.h"
 #include "app/main_form_exchange.h"
 #include "app/main_form_subscriptions.h"
 #include "app/outside_change_refresh.h"
@@ -288,6 +289,7 @@ bool TMainForm::StartUp() {
 
     m_store = m_environment.openSettings();
     m_settings = ReadSettings(*m_store, m_environment.autostart);
+    ChooseFirstStartLanguage(m_settings, m_environment.programDir);
     m_sizeScale = FontSizeScale(QApplication::font());
     Advance();
 
@@ -296,6 +298,7 @@ bool TMainForm::StartUp() {
                               QString::fromLatin1(kLanguageLibraryMissing));
         return false;
     }
+    ApplyInterfaceLocale(m_settings.interfaceLanguage);
     Advance();
     splash->BindTexts();
     if (m_settings.showSplash) {

@@ -1,6 +1,8 @@
 #include "app/program_properties_form.h"
 
+#include "core/interface_languages.h"
 #include "core/language.h"
+#include "core/program_files.h"
 #include "views/ui/file_chooser.h"
 #include "views/ui/online_help_form.h"
 
@@ -8,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,43 +28,24 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct LanguageRow {
-    const char* name;
-    const char* code;
-};
-
-// The languages shipped with this build; a translation adds its row here.
-constexpr std::array<LanguageRow, 1> kInterfaceLanguages{{{"English", "ENU"}}};
-constexpr std::array<LanguageRow, 1> kHelpLanguages{{{"English", "ENU"}}};
-
 constexpr int kPortMaximum = 32767;
 
-template <std::size_t N>
-void FillLanguages(QComboBox* selector, const std::array<LanguageRow, N>& rows,
+void FillLanguages(QComboBox* selector, const std::vector<InterfaceLanguage>& rows,
                    const QString& code) {
     selector->clear();
-    for (const LanguageRow& row : rows)
-        selector->addItem(QString::fromUtf8(row.name));
-    selector->setCurrentIndex(-1);
-    for (std::size_t i = 0; i < N; ++i) {
-        if (code == QString::fromLatin1(rows[i].code))
-            selector->setCurrentIndex(static_cast<int>(i));
-    }
+    for (const InterfaceLanguage& row : rows)
+        selector->addItem(row.name, row.code);
+    selector->setCurrentIndex(selector->findData(code.toUpper()));
 }
 
-template <std::size_t N>
-QString CodeOf(const QComboBox* selector, const std::array<LanguageRow, N>& rows) {
-    QString code = QStringLiteral("ENU");
-    for (const LanguageRow& row : rows) {
-        if (selector->currentText() == QString::fromUtf8(row.name))
-            code = QString::fromLatin1(row.code);
-    }
-    return code;
+QString CodeOf(const QComboBox* selector) {
+    const QString code = selector->currentData().toString();
+    return code.isEmpty() ? QStringLiteral("ENU") : code;
 }
 
 void Bind(QWidget* control, const char* captionKey) {
@@ -83,6 +67,8 @@ TProgramPropertiesForm::TProgramPropertiesForm(QWidget* parent)
     setObjectName(QStringLiteral("TProgramPropertiesForm"));
     setModal(true);
     m_pages = new QTabWidget(this);
+    // Every page's tab stays in view: a longer translation widens the dialog instead.
+    m_pages->setUsesScrollButtons(false);
     m_pages->setObjectName(QStringLiteral("PropertiesPages"));
 
     // General.
@@ -212,8 +198,12 @@ void TProgramPropertiesForm::Load(const ProgramSettings& settings) {
     m_images->setChecked(settings.browserImages);
     m_sounds->setChecked(settings.browserSounds);
     m_videos->setChecked(settings.browserVideos);
-    FillLanguages(m_interfaceLanguage, kInterfaceLanguages, settings.interfaceLanguage);
-    FillLanguages(m_helpLanguage, kHelpLanguages, settings.helpLanguage);
+    // The libraries beside the program are the choices, each by its own name.
+    const QString filesDir = ProgramFilesDir(QCoreApplication::applicationDirPath());
+    const std::vector<InterfaceLanguage> languages = AvailableInterfaceLanguages(filesDir);
+    FillLanguages(m_interfaceLanguage, languages, settings.interfaceLanguage);
+    FillLanguages(m_helpLanguage, AvailableHelpLanguages(filesDir, languages),
+                  settings.helpLanguage);
     m_useProxy->setChecked(settings.useProgramProxy);
     m_proxyHost->setText(settings.proxyHost);
     m_proxyPort->setValue(settings.proxyPort);
@@ -240,8 +230,8 @@ void TProgramPropertiesForm::Store(ProgramSettings& settings) const {
     settings.browserImages = m_images->isChecked();
     settings.browserSounds = m_sounds->isChecked();
     settings.browserVideos = m_videos->isChecked();
-    settings.interfaceLanguage = CodeOf(m_interfaceLanguage, kInterfaceLanguages);
-    settings.helpLanguage = CodeOf(m_helpLanguage, kHelpLanguages);
+    settings.interfaceLanguage = CodeOf(m_interfaceLanguage);
+    settings.helpLanguage = CodeOf(m_helpLanguage);
     settings.useProgramProxy = m_useProxy->isChecked();
     settings.proxyHost = m_proxyHost->text();
     settings.proxyPort = m_proxyPort->value();

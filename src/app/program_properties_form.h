@@ -27,11 +27,12 @@ public:
     explicit TProgramPropertiesForm(QWidget* parent = nullptr);
     ~TProgramPropertiesForm() override;
 
-    /// Sets every control from `settings`; a language code without a row in its selector
-    /// leaves that selector without a selection.
+    /// Sets every control from `settings`. The language selectors list the language libraries
+    /// beside the program by their own names (the help selector those with tips of their own);
+    /// a code without a library leaves its selector without a selection.
     void Load(const ProgramSettings& settings);
     /// Copies every control into `settings`. A language code becomes "ENU" unless the
-    /// selector shows one of its table's names; the port is the spinner's value.
+    /// selector shows one of the libraries; the port is the spinner's value.
     void Store(ProgramSettings& settings) const;
 
     /// Whether OK closed the dialog the last time it was shown.
