@@ -132,24 +132,24 @@ QString IndentedLines(const char* text, int indent) {
 
 QString Overview() {
     QString text = QString::fromLatin1(kUsageHead);
-    text += QStringLiteral("\nOptions:\n"
-                           "  --db FILE                  the database (default: the desktop "
-                           "program's)\n"
-                           "  --settings FILE            read the program settings from FILE\n"
-                           "  --json                     list-*, search, check and check-all "
-                           "print one JSON\n"
-                           "                             document instead of tab-separated lines\n"
-                           "  --help                     this text; COMMAND --help: the "
-                           "command's\n"
-                           "  --version                  the program's name and version\n"
-                           "\nCommands:\n");
+    text += QStringLiteral(
+        "\nOptions:\n"
+        "  --db FILE                  the database (default: the desktop "
+        "program's)\n"
+        "  --settings FILE            read the program settings from FILE\n"
+        "  --json                     list-*, search, check and check-all "
+        "print one JSON\n"
+        "                             document instead of tab-separated lines\n"
+        "  --help                     this text; COMMAND --help: that command's help\n"
+        "  --version                  the program's name and version\n"
+        "\nCommands:\n");
     for (const CommandInfo& command : kCommands) {
         const QString name = QString::fromLatin1(command.name);
         QString head = QStringLiteral("  ") + name;
         if (*command.arguments != '\0')
             head += u' ' + IndentedLines(command.arguments, 3 + static_cast<int>(name.size()));
         const QString lastLine = head.section(u'\n', -1);
-        if (lastLine.size() < kSummaryColumn)
+        if (!head.contains(u'\n') && lastLine.size() < kSummaryColumn)
             text += head + QString(kSummaryColumn - lastLine.size(), u' ');
         else
             text += head + u'\n' + QString(kSummaryColumn, u' ');
