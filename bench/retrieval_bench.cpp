@@ -131,6 +131,7 @@ struct Options {
     /// 0: the program's own numbers of transfers at once, in all and to one host.
     int transfers = 0;
     int transfersPerHost = 0;
+    int streamsPerHost = 0;
     std::vector<int> newsboatThreads{1, 8, 32};
 };
 
@@ -282,6 +283,8 @@ void CheckAll(const QTemporaryDir& dir, const Options& options) {
         settings.parallelTransfers = options.transfers;
     if (options.transfersPerHost > 0)
         settings.transfersPerHost = options.transfersPerHost;
+    if (options.streamsPerHost > 0)
+        settings.streamsPerHost = options.streamsPerHost;
     settings.stallTimeout = std::chrono::seconds(options.stallLimitSeconds);
     settings.resolve = servers.ResolveEntries();
     if (front) {
@@ -428,6 +431,10 @@ Options ParseOptions(int argc, char** argv) {
          option("transfers-per-host",
                 "Our transfers at once to one HTTP/1.1 host (default: the "
                 "program's).",
+                "N"),
+         option("streams-per-host",
+                "Our transfers at once to one HTTP/2 host (default: the "
+                "program's).",
                 "N")});
     Options options;
     options.items = arguments.Number(QStringLiteral("items"), options.items, 0);
@@ -442,6 +449,7 @@ Options ParseOptions(int argc, char** argv) {
         arguments.Number(QStringLiteral("stall-limit-s"), options.stallLimitSeconds, 1);
     options.transfers = arguments.Number(QStringLiteral("transfers"), 0, 1);
     options.transfersPerHost = arguments.Number(QStringLiteral("transfers-per-host"), 0, 1);
+    options.streamsPerHost = arguments.Number(QStringLiteral("streams-per-host"), 0, 1);
     options.newsboatThreads =
         arguments.Numbers(QStringLiteral("newsboat-threads"), options.newsboatThreads, 0);
     std::erase(options.newsboatThreads, 0);

@@ -63,12 +63,16 @@ TlsFront::TlsFront(const QString& folder, const std::string& name, const std::st
     m_certificate = prefix + QStringLiteral("/cert.pem");
     const QString key = prefix + QStringLiteral("/key.pem");
     const QString host = QString::fromStdString(name);
-    const int made =
-        QProcess::execute(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                    "-subj", "/CN=" + host, "-addext", "subjectAltName=DNS:" + host,
-                                    "-keyout", key, "-out", m_certificate, "-quiet"});
-    if (made != 0) {
-        m_error = QStringLiteral("openssl could not make a certificate");
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                          "/CN=" + host, "-addext", "subjectAltName=DNS:" + host, "-keyout", key,
+                          "-out", m_certificate});
+    const bool made = maker.waitForFinished(30000) && maker.exitStatus() == QProcess::NormalExit &&
+                      maker.exitCode() == 0;
+    if (!made) {
+        m_error = QStringLiteral("openssl could not make a certificate: ") +
+                  QString::fromLocal8Bit(maker.readAll());
         return;
     }
     m_port = FreePort(address);

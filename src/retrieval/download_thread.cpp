@@ -10,6 +10,7 @@
 #include "retrieval/feed_store.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_context.h"
+#include "store/background_checkpoint.h"
 #include "store/sqlite_database.h"
 
 #include <QDateTime>
@@ -21,6 +22,10 @@
 #include <optional>
 
 namespace {
+
+// The longest a finished transfer waits for the write-ahead log to be copied before its
+// document is stored.
+constexpr std::chrono::milliseconds kLongestWaitForTheLog{250};
 
 // How often the worker looks at pause, abort and new feeds while transfers run.
 constexpr std::chrono::milliseconds kPollInterval{50};
@@ -313,6 +318,10 @@ void TDownloadXMLThread::Finish(int feedId, const FetchResult& result) {
         return;
     const FetchRequest request = std::move(found->second);
     m_requests.erase(found);
+    // A document is about to be written: while the log is long, wait here rather than make it
+    // longer (see BackgroundCheckpoint::WaitForRoom); the other transfers wait in the network.
+    if (result.ok && !result.notModified && m_context.checkpoint != nullptr)
+        m_context.checkpoint->WaitForRoom(kLongestWaitForTheLog);
     try {
         CallOnMainThread([&] { Conclude(feedId, request, result); });
     } catch (const std::exception& failure) {

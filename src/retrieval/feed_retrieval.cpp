@@ -52,6 +52,7 @@ void FeedRetrieval::Start() {
         return;
     m_started = true;
     m_checkpoint = std::make_unique<BackgroundCheckpoint>(m_context.db);
+    m_context.checkpoint = m_checkpoint.get();
     m_idleTimer.start();
     m_downloader->start(QThread::NormalPriority);
     // Lowest rather than idle scheduling: an idle-class thread can starve outright while any
@@ -77,6 +78,7 @@ void FeedRetrieval::Stop() {
         while (!worker->wait(QDeadlineTimer(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    m_context.checkpoint = nullptr;
     m_checkpoint.reset();
     m_started = false;
 }

@@ -10,6 +10,7 @@
 #include "retrieval/feed_retention.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/retrieval_context.h"
+#include "store/background_checkpoint.h"
 #include "store/sqlite_database.h"
 
 #include <optional>
@@ -20,6 +21,10 @@ namespace {
 /// short enough to keep the window responsive, long enough that a large document is not
 /// dominated by commits and hand-overs.
 constexpr std::size_t kItemsPerStep = 1024;
+
+// How long a store step waits at most for the write-ahead log to be copied: a checkpoint of a
+// long log takes about that, and a slow disk must not stop the parsing altogether.
+constexpr std::chrono::milliseconds kLongestWaitForTheLog{250};
 
 struct StoredDocument {
     QString title;
@@ -65,6 +70,7 @@ void TParseXMLThread::run() {
 }
 
 void TParseXMLThread::HandleHead(int feedId) {
+    WaitForRoomInTheLog();
     std::optional<StoredDocument> stored = CallOnMainThread([&]() -> std::optional<StoredDocument> {
         // Read in place: a large document is copied once, not through a result table.
         std::optional<StoredDocument> found;
@@ -109,6 +115,7 @@ void TParseXMLThread::HandleHead(int feedId) {
             [&](std::vector<ItemFields>& batch) {
                 if (StopRequested())
                     return false;
+                WaitForRoomInTheLog();
                 newItems += CallOnMainThread(
                     [&] { return InsertNewItems(m_context.db, insert, *compared, batch); });
                 return true;
@@ -148,6 +155,11 @@ void TParseXMLThread::HandleHead(int feedId) {
         }
         m_context.observer.RefreshFeedRow(feedId);
     });
+}
+
+void TParseXMLThread::WaitForRoomInTheLog() {
+    if (m_context.checkpoint != nullptr)
+        m_context.checkpoint->WaitForRoom(kLongestWaitForTheLog);
 }
 
 void TParseXMLThread::ApplyRetentionStep(int feedId) {

@@ -20,6 +20,8 @@ protected:
 
 private:
     void HandleHead(int feedId);
+    /// Before a store step: waits a moment while the write-ahead log is long.
+    void WaitForRoomInTheLog();
     /// Removes what the feed's retention lets go, once its new items are stored.
     void ApplyRetentionStep(int feedId);
 

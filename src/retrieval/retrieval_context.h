@@ -4,6 +4,7 @@
 #include "workers/feed_queue.h"
 #include "workers/retrieval_observer.h"
 
+class BackgroundCheckpoint;
 class SecretStore;
 class TSQLiteDatabase;
 
@@ -17,4 +18,7 @@ struct RetrievalContext {
     FeedQueue parseQueue;
     /// Where the passwords of feeds behind a login are read; none: such feeds fail.
     SecretStore* secrets = nullptr;
+    /// While the workers run: the checkpoint they wait for before writing when the log is
+    /// long. Set before they start and cleared after they end.
+    BackgroundCheckpoint* checkpoint = nullptr;
 };

@@ -10,6 +10,9 @@ namespace {
 
 // SQLite's own threshold for its automatic checkpoint.
 constexpr int kCheckpointPages = 1000;
+// Beyond this, writers on worker threads wait for the checkpoint to catch up (16 MiB of 4 KiB
+// pages, the size the log file is cut back to when it starts over).
+constexpr int kHighWaterPages = 4096;
 // A checkpoint that fell behind the commits is tried again after this.
 constexpr std::chrono::milliseconds kRetryAfter{100};
 // The longest a truncation waits for readers, holding writers off: a list being filled on the
@@ -43,6 +46,7 @@ BackgroundCheckpoint::~BackgroundCheckpoint() {
         m_stop = true;
     }
     m_wake.notify_all();
+    m_room.notify_all();
     m_thread.join();
 }
 
@@ -58,6 +62,15 @@ void BackgroundCheckpoint::TruncateIfWritten() {
     m_wake.notify_one();
 }
 
+void BackgroundCheckpoint::WaitForRoom(std::chrono::milliseconds most) {
+    if (!m_connection)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_room.wait_for(lock, most, [this] {
+        return m_stop || m_logPages < kHighWaterPages || m_copiedPages >= m_logPages;
+    });
+}
+
 int BackgroundCheckpoint::Committed(void* self, sqlite3*, const char*, int pages) {
     auto* checkpoint = static_cast<BackgroundCheckpoint*>(self);
     const bool due = pages >= kCheckpointPages;
@@ -65,7 +78,11 @@ int BackgroundCheckpoint::Committed(void* self, sqlite3*, const char*, int pages
         const std::lock_guard lock(checkpoint->m_mutex);
         checkpoint->m_written = true;
         checkpoint->m_due = checkpoint->m_due || due;
+        checkpoint->m_logPages = pages;
+        if (pages < checkpoint->m_copiedPages)
+            checkpoint->m_copiedPages = 0; // the log started over
     }
+    checkpoint->m_room.notify_all();
     if (due)
         checkpoint->m_wake.notify_one();
     return SQLITE_OK;
@@ -99,6 +116,10 @@ void BackgroundCheckpoint::Run() {
             truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         behind = code == SQLITE_BUSY || (code == SQLITE_OK && copied < logged);
         lock.lock();
+        if (code == SQLITE_OK && copied >= 0 && copied == logged) {
+            m_copiedPages = copied;
+            m_room.notify_all();
+        }
         if (truncate && code != SQLITE_OK)
             m_written = true; // readers or a writer held on: the next idle moment tries again
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,11 @@ public:
     /// and empties the log file, on the thread. For when the writers have gone idle: it waits
     /// a moment for readers and holds writers off meanwhile. Any thread.
     void TruncateIfWritten();
+    /// For a worker about to write: while the log is longer than the high-water mark and not
+    /// yet copied to its end, waits for that copy (at most `most`). Commits that never pause
+    /// leave the checkpoint no moment to catch up, and only a log copied to its end starts
+    /// over; the worker waits instead of the window. Any thread but the main one.
+    void WaitForRoom(std::chrono::milliseconds most);
 
 private:
     static int Committed(void* self, sqlite3* db, const char* schema, int pages);
@@ -46,5 +52,8 @@ private:
     bool m_written = false;  // under m_mutex: a commit since the last truncation
     bool m_truncate = false; // under m_mutex
     bool m_stop = false;     // under m_mutex
+    int m_logPages = 0;      // under m_mutex: the log's length after the last commit
+    int m_copiedPages = 0;   // under m_mutex: how much of it the last checkpoint copied
+    std::condition_variable m_room;
     std::thread m_thread;
 };

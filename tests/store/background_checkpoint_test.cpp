@@ -43,9 +43,9 @@ TEST(BackgroundCheckpoint, CopiesTheLogIntoTheFileAwayFromTheCommits) {
     EXPECT_EQ(db.Query("PRAGMA wal_autocheckpoint").IntegerField(0), 1000);
 }
 
-// Commits that go on for a long while, with the pauses between them that a check leaves: the
-// log starts over once copied instead of growing with everything written, and emptying it
-// when the writing has stopped leaves no log at all.
+// Commits that go on for a long while without a pause of their own, each writer waiting for
+// room first as the workers do: the log starts over once copied instead of growing with
+// everything written, and emptying it when the writing has stopped leaves no log at all.
 TEST(BackgroundCheckpoint, TheLogStaysBoundedAndIsEmptiedWhenTheWritingStops) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("c.rdb").toStdString();
@@ -58,10 +58,10 @@ TEST(BackgroundCheckpoint, TheLogStaysBoundedAndIsEmptiedWhenTheWritingStops) {
     std::uintmax_t largest = 0;
     // About 48 MB in all, 96 KB a commit.
     for (int i = 0; i < 500; ++i) {
+        checkpoint.WaitForRoom(250ms);
         db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
                    "i < 24) INSERT INTO filler SELECT randomblob(4000) FROM n");
         largest = std::max(largest, std::filesystem::file_size(log));
-        std::this_thread::sleep_for(2ms);
     }
     EXPECT_LT(largest, std::uintmax_t{24} << 20);
 
