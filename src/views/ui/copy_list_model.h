@@ -1,25 +1,19 @@
 #pragma once
 
 #include "views/container_lists.h"
-
-#include <QAbstractTableModel>
-#include <QDateTime>
-#include <QIcon>
-#include <QLocale>
-#include <QStringList>
+#include "views/ui/list_model.h"
 
 #include <vector>
 
 /// The item list of the Folders or the News bins page over `CopyRow`s, columns as
 /// `CopyListColumn`: the read envelope with the row key, a hidden column, then feed title,
 /// display date, author and title. Folder copies draw as feed items (unread bold); bin copies
-/// always show the open envelope and are never bold. A colour mark is the row's background,
-/// otherwise odd rows are pale blue. The news-bin list shows its sort marker in the header.
-class CopyListModel : public QAbstractTableModel {
+/// always show the open envelope and are never bold. The news-bin list shows its sort marker
+/// in the header.
+class CopyListModel : public ListModel {
     Q_OBJECT
 public:
     enum class Kind { Folder, NewsBin };
-    static constexpr int KeyRole = Qt::UserRole + 1;
 
     CopyListModel(Kind kind, QObject* parent = nullptr);
 
@@ -28,7 +22,7 @@ public:
     [[nodiscard]] const std::vector<CopyRow>& Rows() const { return m_rows; }
     [[nodiscard]] const CopyRow& Row(int row) const { return m_rows.at(static_cast<size_t>(row)); }
     /// The first row whose key is `key`, -1 when there is none.
-    [[nodiscard]] int RowOf(int key) const;
+    [[nodiscard]] int RowOf(int key) const { return FirstRowWithKey(key); }
 
     void SetReadOfRows(const std::vector<int>& rows, int read);
     void SetColorOfRows(const std::vector<int>& rows, int color);
@@ -36,27 +30,16 @@ public:
     void SetSortCode(int sortCode);
     [[nodiscard]] int SortCode() const { return m_sortCode; }
 
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
-                                      int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role) override;
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-
 private:
-    void RowsChanged(const std::vector<int>& rows);
+    static std::vector<ListColumn> Columns(Kind kind, const CopyListModel* self);
+    [[nodiscard]] int RowTotal() const override { return static_cast<int>(m_rows.size()); }
+    [[nodiscard]] int RowKey(int row) const override { return Row(row).key; }
+    [[nodiscard]] bool RowUnread(int row) const override;
+    [[nodiscard]] int RowColor(int row) const override { return Row(row).color; }
 
     Kind m_kind;
     std::vector<CopyRow> m_rows;
-    mutable std::vector<QString> m_dates; // made when a row is first drawn
+    ListDates m_dates;
     QDateTime m_now;
-    QLocale m_locale;
     int m_sortCode = 0;
-    QStringList m_headings;
-    QIcon m_unreadIcon;
-    QIcon m_readIcon;
-    QIcon m_ascendingIcon;
-    QIcon m_descendingIcon;
 };

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "views/feed_lists.h"
-#include "views/ui/row_colours.h"
-
-#include <QAbstractTableModel>
-#include <QIcon>
-#include <QStringList>
+#include "views/ui/list_model.h"
 
 #include <unordered_map>
 #include <vector>
@@ -13,16 +9,12 @@
 /// The feed list of the Feeds page over the rows `ReadFeedList` gives. Column 0 holds the row
 /// icon and, clipped by its fixed width, the row key (the feed id); then the title, the unread
 /// and the total count. The counts are the list's own copy: the item actions and the automatic
-/// mark-as-read change them here in place instead of re-reading the list.
-///
-/// Drawing: rows with unread items (any count but exactly 0) are bold with the blue badge;
-/// odd rows (counted from 0) get a pale blue background. Read-only; main thread only.
-class FeedListModel : public QAbstractTableModel {
+/// mark-as-read change them here in place instead of re-reading the list. Rows with unread
+/// items (any count but exactly 0) are bold with the blue badge.
+class FeedListModel : public ListModel {
     Q_OBJECT
 public:
     enum Column { IconColumn, TitleColumn, UnreadColumn, TotalColumn, ColumnCount };
-    /// The row key (feed id) as an int, in every column.
-    static constexpr int KeyRole = Qt::UserRole + 1;
 
     explicit FeedListModel(QObject* parent = nullptr);
 
@@ -47,21 +39,14 @@ public:
     /// Why the feed's last check failed; empty when it did not.
     [[nodiscard]] QString Failure(int feedId) const;
 
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
-                                      int role) const override;
-    /// Takes the heading texts the pages bind after the language is loaded.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role) override;
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-
 private:
+    [[nodiscard]] int RowTotal() const override { return static_cast<int>(m_rows.size()); }
+    [[nodiscard]] int RowKey(int row) const override { return Row(row).feedId; }
+    [[nodiscard]] bool RowUnread(int row) const override { return Row(row).HasUnread(); }
+    [[nodiscard]] QIcon RowIcon(int row) const override;
+    [[nodiscard]] QString RowToolTip(int row) const override;
+
     std::vector<FeedRow> m_rows;
-    QStringList m_headings;
     std::unordered_map<int, QString> m_failures;
-    QIcon m_unreadIcon;
-    QIcon m_readIcon;
     QIcon m_failedIcon;
 };

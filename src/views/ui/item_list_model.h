@@ -1,12 +1,7 @@
 #pragma once
 
 #include "views/item_list_query.h"
-
-#include <QAbstractTableModel>
-#include <QDateTime>
-#include <QIcon>
-#include <QLocale>
-#include <QStringList>
+#include "views/ui/list_model.h"
 
 #include <vector>
 
@@ -17,17 +12,11 @@
 ///
 /// Texts are decoded and cleaned when the view asks for them, which it does for the rows it
 /// draws; display dates, which cost more, are also kept once made until the rows are replaced.
-/// A long list thus fills in the time of its query. The sort marker shows as the decoration of
-/// its column's header.
-///
-/// Drawing: unread rows are bold; a row with a colour gets it as its background; other odd rows
-/// (counted from 0) a pale blue one. Read-only; main thread only.
-class ItemListModel : public QAbstractTableModel {
+/// A long list thus fills in the time of its query. Unread rows are bold.
+class ItemListModel : public ListModel {
     Q_OBJECT
 public:
     enum Column { IconColumn, DateColumn, AuthorColumn, TitleColumn, ColorColumn, ColumnCount };
-    /// The row key (item id) as an int, in every column.
-    static constexpr int KeyRole = Qt::UserRole + 1;
 
     explicit ItemListModel(QObject* parent = nullptr);
 
@@ -50,30 +39,15 @@ public:
     [[nodiscard]] int SortCode() const { return m_sortCode; }
 
     /// How many rows have had their date made so far; for tests and measurements.
-    [[nodiscard]] int FormattedDateCount() const { return m_formattedDates; }
-
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
-                                      int role) const override;
-    /// Takes the heading texts the pages bind after the language is loaded.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role) override;
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] int FormattedDateCount() const { return m_dates.Made(); }
 
 private:
-    [[nodiscard]] const QString& DisplayDate(int row) const;
+    [[nodiscard]] int RowTotal() const override { return m_rows.size(); }
+    [[nodiscard]] int RowKey(int row) const override { return m_rows.ItemId(row); }
+    [[nodiscard]] bool RowUnread(int row) const override { return m_rows.Read(row) == 0; }
+    [[nodiscard]] int RowColor(int row) const override { return m_rows.Color(row); }
 
     ItemList m_rows;
-    mutable std::vector<QString> m_dates; // null until the row is first drawn
-    mutable int m_formattedDates = 0;
-    QDateTime m_now;
-    QLocale m_locale;
+    ListDates m_dates;
     int m_sortCode = 0;
-    QStringList m_headings;
-    QIcon m_unreadIcon;
-    QIcon m_readIcon;
-    QIcon m_ascendingIcon;
-    QIcon m_descendingIcon;
 };
