@@ -24,23 +24,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-/// Puts `model` on `view` in place of the placeholder model the pages built it with.
-void ReplaceModel(QTreeView* view, QAbstractItemModel* model) {
-    QAbstractItemModel* placeholder = view->model();
-    view->setModel(model);
-    if (placeholder != nullptr && placeholder->parent() == view)
-        placeholder->deleteLater();
-    QHeaderView* header = view->header();
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, kFixedFirstColumnWidth);
-}
-
-} // namespace
-
 SearchPageController::SearchPageController(const Parts& parts, QObject* parent)
-    : QObject(parent), m_parts(parts) {
+    : ReadingPage(parts.pages, parts.browser, parent), m_parts(parts) {
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
     BuildWidgets();
@@ -102,9 +87,7 @@ void SearchPageController::BuildWidgets() {
     layout->removeWidget(feeds);
     feedsLayout->addWidget(feeds, 1);
     m_feedModel = new SearchFeedListModel(feeds);
-    ReplaceModel(feeds, m_feedModel);
-    feeds->setSelectionMode(QAbstractItemView::SingleSelection);
-    feeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(feeds, m_feedModel, QAbstractItemView::SingleSelection);
     auto* selectButtons = new QHBoxLayout;
     selectButtons->addStretch(1);
     m_selectAll = new QPushButton(m_feedsGroup);
@@ -148,12 +131,8 @@ void SearchPageController::BuildWidgets() {
     // Results.
     QTreeView* results = ResultView();
     m_resultModel = new SearchResultModel(results);
-    ReplaceModel(results, m_resultModel);
-    results->setSelectionMode(QAbstractItemView::SingleSelection);
-    results->setSelectionBehavior(QAbstractItemView::SelectRows);
-    results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(results, m_resultModel, QAbstractItemView::SingleSelection);
     QHeaderView* header = results->header();
-    header->setSectionHidden(int(SearchResultColumn::FeedId), true);
     // Result widths are not stored; these fit a feed title, a full date and a name.
     const int unit = results->fontMetrics().averageCharWidth();
     header->resizeSection(int(SearchResultColumn::FeedTitle), 18 * unit);
@@ -192,14 +171,6 @@ void SearchPageController::BindTexts() {
     m_start->setToolTip(translate("LNG_MainForm_Search_SearchStart_Hint"));
     m_stop->setText(translate("LNG_MainForm_SearchTabSheet_SearchStop"));
     m_stop->setToolTip(translate("LNG_MainForm_Search_SearchStop_Hint"));
-}
-
-void SearchPageController::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& failure) {
-        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
-    }
 }
 
 void SearchPageController::Report(const QString& text) {
@@ -248,8 +219,7 @@ void SearchPageController::Start() {
         return;
     SetControlsEnabled(false);
     m_resultModel->Clear();
-    if (m_parts.browser != nullptr)
-        m_parts.browser->ShowHtml(QString::fromLatin1(kNoMessagePage));
+    ShowNoMessagePage();
     Report(translate("LNG_MainForm_SearchProcess_StartingSearch"));
     m_searchText = request.text;
     m_feedTitles = m_feedModel->Titles();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "views/ui/reading_page.h"
+
 #include <QHash>
-#include <QObject>
 #include <QTimer>
 
 #include <functional>
@@ -27,7 +28,7 @@ class TSQLiteDatabase;
 /// Stop takes effect at the next item. While a search runs, its controls and the result
 /// headers are disabled; the feed list is refilled, every feed ticked, whenever the page comes
 /// to the front while no search runs. Main thread only.
-class SearchPageController : public QObject {
+class SearchPageController : public ReadingPage {
     Q_OBJECT
 public:
     struct Parts {
@@ -87,7 +88,6 @@ private:
     void Refresh();
     void Finish();
     void ShowResult(int row);
-    void Guarded(const std::function<void()>& work);
     void Report(const QString& text);
 
     Parts m_parts;

@@ -18,30 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-void ReplaceModel(QTreeView* view, QAbstractItemModel* model) {
-    QAbstractItemModel* placeholder = view->model();
-    view->setModel(model);
-    if (placeholder != nullptr && placeholder->parent() == view)
-        placeholder->deleteLater();
-    QHeaderView* header = view->header();
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, kFixedFirstColumnWidth);
-}
-
-int KeyOf(const QModelIndex& index, int role) {
-    return index.isValid() ? index.data(role).toInt() : 0;
-}
-
-} // namespace
-
 ContainerPageController::ContainerPageController(Kind kind, const Parts& parts, QObject* parent)
-    : QObject(parent), m_kind(kind), m_parts(parts) {
-    // Not single-shot: on another page the countdown tries again a second later.
-    m_markAsReadTimer.setInterval(kMarkAsReadMs);
-    connect(&m_markAsReadTimer, &QTimer::timeout, this,
-            [this] { Guarded([this] { OnMarkAsReadElapsed(); }); });
+    : ReadingPage(parts.pages, parts.browser, parent), m_kind(kind), m_parts(parts) {
     BuildWidgets();
 }
 
@@ -59,24 +37,16 @@ void ContainerPageController::BuildWidgets() {
     SplitPage* page = m_parts.pages->Page(Folders() ? MainPage::Folders : MainPage::NewsBins);
 
     QTreeView* containers = ContainerView();
-    // The widths of the placeholder's columns are the restored ones: keep them.
-    std::vector<int> widths;
-    for (int column = 0; column < containers->header()->count(); ++column)
-        widths.push_back(containers->header()->sectionSize(column));
     m_containerModel = new ContainerListModel(Folders() ? ContainerListModel::Kind::Folders
                                                         : ContainerListModel::Kind::NewsBins,
                                               containers);
-    ReplaceModel(containers, m_containerModel);
-    for (size_t column = 1; column < widths.size(); ++column)
-        containers->header()->resizeSection(static_cast<int>(column), widths[column]);
-    containers->setSelectionMode(QAbstractItemView::SingleSelection);
-    containers->setSelectionBehavior(QAbstractItemView::SelectRows);
-    containers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The widths of the placeholder's columns are the restored ones: keep them.
+    PutListModel(containers, m_containerModel, QAbstractItemView::SingleSelection, true);
     containers->header()->setSectionsClickable(false);
-    connect(containers->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                Guarded([&] { OnContainerSelectionChanged(selected, deselected); });
-            });
+    OnSelectionChanged(containers,
+                       [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                           OnContainerSelectionChanged(selected, deselected);
+                       });
 
     // Header: the container's title in bold above its description.
     auto* header = new QWidget(page->ItemsPane());
@@ -100,30 +70,17 @@ void ContainerPageController::BuildWidgets() {
     QTreeView* items = ItemView();
     m_itemModel = new CopyListModel(
         Folders() ? CopyListModel::Kind::Folder : CopyListModel::Kind::NewsBin, items);
-    ReplaceModel(items, m_itemModel);
-    items->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    items->setSelectionBehavior(QAbstractItemView::SelectRows);
-    items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(items, m_itemModel, QAbstractItemView::ExtendedSelection);
     QHeaderView* itemHeader = items->header();
     itemHeader->setStretchLastSection(false);
-    itemHeader->setSectionHidden(CopyHiddenColumn, true);
     itemHeader->setSectionsClickable(!Folders());
     itemHeader->setSortIndicatorShown(false);
     if (!Folders())
         connect(itemHeader, &QHeaderView::sectionClicked, this,
                 [this](int column) { Guarded([&] { OnColumnClicked(column); }); });
-    connect(items->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected) {
-                Guarded([&] { OnItemSelectionChanged(selected); });
-            });
-}
-
-void ContainerPageController::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& failure) {
-        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
-    }
+    OnSelectionChanged(items, [this](const QItemSelection& selected, const QItemSelection&) {
+        OnItemSelectionChanged(selected);
+    });
 }
 
 // ---- Container list -----------------------------------------------------------------------
@@ -157,17 +114,14 @@ void ContainerPageController::SelectContainerRow(int row) {
         ShowNoContainerSelected();
         return;
     }
-    const QModelIndex index = m_containerModel->index(row, 0);
-    ContainerView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                  QItemSelectionModel::Rows);
-    ContainerView()->scrollTo(index);
+    SelectRow(ContainerView(), row);
 }
 
 std::optional<int> ContainerPageController::SelectedContainerId() const {
     const QModelIndexList rows = ContainerView()->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    return KeyOf(rows.constFirst(), ContainerListModel::KeyRole);
+    return KeyOf(rows.constFirst());
 }
 
 void ContainerPageController::OnContainerSelectionChanged(const QItemSelection& selected,
@@ -233,16 +187,11 @@ void ContainerPageController::LoadItems() {
 }
 
 void ContainerPageController::SelectItemRow(int row) {
-    const QModelIndex index = m_itemModel->index(row, 0);
-    ItemView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-    ItemView()->scrollTo(index);
+    SelectRow(ItemView(), row);
 }
 
 void ContainerPageController::SelectAllItems() {
-    m_selectingAll = true;
-    ItemView()->selectAll();
-    m_selectingAll = false;
+    SelectAllRows(ItemView());
 }
 
 std::vector<int> ContainerPageController::SelectedItemKeys() const {
@@ -253,25 +202,19 @@ std::vector<int> ContainerPageController::SelectedItemKeys() const {
 }
 
 void ContainerPageController::OnItemSelectionChanged(const QItemSelection& selected) {
-    if (m_selectingAll || selected.isEmpty())
+    const QModelIndex shown = ShownIndex(ItemView(), selected);
+    if (!shown.isValid())
         return;
-    const QModelIndex current = ItemView()->currentIndex();
-    const QModelIndex shown =
-        current.isValid() && selected.contains(current) ? current : selected.indexes().constLast();
-    const int key = KeyOf(shown, CopyListModel::KeyRole);
+    const int key = KeyOf(shown);
     if (!Folders()) {
         std::optional<int> binId = SelectedContainerId();
         if (!binId)
-            binId = KeyOf(ContainerView()->currentIndex(), ContainerListModel::KeyRole);
+            binId = KeyOf(ContainerView()->currentIndex());
         SaveNewsBinPosition(*m_parts.db, *binId, key);
     }
     ShowItemPage(key);
-    if (Folders()) {
-        m_pendingReadKey = key;
-        // A countdown already running goes on: the copy shown when it ends is marked.
-        if (!m_markAsReadTimer.isActive())
-            m_markAsReadTimer.start();
-    }
+    if (Folders())
+        StartReadCountdown(key);
 }
 
 void ContainerPageController::OnColumnClicked(int column) {
@@ -296,17 +239,13 @@ void ContainerPageController::ShowItemPage(int key) {
     m_parts.browser->ShowHtml(page.value_or(QString::fromLatin1(kNoMessagePage)));
 }
 
-void ContainerPageController::ShowNoMessagePage() {
-    if (m_parts.browser != nullptr)
-        m_parts.browser->ShowHtml(QString::fromLatin1(kNoMessagePage));
-}
-
-void ContainerPageController::OnMarkAsReadElapsed() {
+void ContainerPageController::OnReadCountdownElapsed() {
+    // On another page the countdown tries again a second later.
     if (m_parts.pages->CurrentPage() != MainPage::Folders)
         return;
-    m_markAsReadTimer.stop();
+    StopReadCountdown();
     const std::optional<AutoMarkedFolderItem> marked =
-        MarkShownFolderItemAsRead(*m_parts.db, m_pendingReadKey);
+        MarkShownFolderItemAsRead(*m_parts.db, PendingReadKey());
     if (!marked)
         return;
     const int row = m_itemModel->RowOf(marked->folderItemId);

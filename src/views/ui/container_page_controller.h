@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
+#include "views/ui/reading_page.h"
 
 #include <functional>
 #include <optional>
@@ -25,7 +24,7 @@ class TSQLiteDatabase;
 /// Created by the main window once the database is open and the language loaded; it replaces
 /// the models of the page's two lists. Database errors of what the user triggers are shown in
 /// a message box; those of the public calls reach the caller. Main thread only.
-class ContainerPageController : public QObject {
+class ContainerPageController : public ReadingPage {
     Q_OBJECT
 public:
     enum class Kind { Folders, NewsBins };
@@ -36,9 +35,6 @@ public:
         /// May be null where a caller has none.
         EmbeddedBrowser* browser = nullptr;
     };
-
-    /// The read countdown of a shown folder copy.
-    static constexpr int kMarkAsReadMs = 1000;
 
     ContainerPageController(Kind kind, const Parts& parts, QObject* parent);
     ~ContainerPageController() override;
@@ -89,8 +85,7 @@ public:
     [[nodiscard]] int ShownContainerId() const { return m_shownId; }
     /// The copy shown last, 0 for none.
     [[nodiscard]] int ShownItemKey() const { return m_shownItemKey; }
-    [[nodiscard]] int PendingReadItemKey() const { return m_pendingReadKey; }
-    [[nodiscard]] bool MarkAsReadRunning() const { return m_markAsReadTimer.isActive(); }
+    [[nodiscard]] int PendingReadItemKey() const { return PendingReadKey(); }
 
 private:
     void BuildWidgets();
@@ -98,11 +93,9 @@ private:
                                      const QItemSelection& deselected);
     void OnItemSelectionChanged(const QItemSelection& selected);
     void OnColumnClicked(int column);
-    void OnMarkAsReadElapsed();
+    void OnReadCountdownElapsed() override;
     void LeaveShownContainer();
     void ShowItemPage(int key);
-    void ShowNoMessagePage();
-    void Guarded(const std::function<void()>& work);
     [[nodiscard]] bool Folders() const { return m_kind == Kind::Folders; }
 
     Kind m_kind;
@@ -111,9 +104,6 @@ private:
     CopyListModel* m_itemModel = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
-    QTimer m_markAsReadTimer;
-    bool m_selectingAll = false;
     int m_shownId = 0;
     int m_shownItemKey = 0;
-    int m_pendingReadKey = 0;
 };

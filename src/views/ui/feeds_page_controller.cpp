@@ -39,18 +39,6 @@ constexpr int kVisibleGroups = 16;
 /// Lists at least this long hand back the database pages they were read from.
 constexpr int kLongListRows = 10000;
 
-/// Puts `model` on `view` in place of the placeholder model the pages built it with.
-void ReplaceModel(QTreeView* view, QAbstractItemModel* model) {
-    QAbstractItemModel* placeholder = view->model();
-    view->setModel(model);
-    if (placeholder != nullptr && placeholder->parent() == view)
-        placeholder->deleteLater();
-    // A new model brings new header sections, which forget their resize modes.
-    QHeaderView* header = view->header();
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, kFixedFirstColumnWidth);
-}
-
 /// The selected row is drawn with the highlight colour while the list has the focus and with
 /// a subdued caption-like colour otherwise, in the highlighted-text colour either way. The
 /// subdued colour is the highlight with half its saturation and a little darker, so the text
@@ -66,23 +54,15 @@ void SetSelectionColours(QTreeView* view) {
     view->setPalette(palette);
 }
 
-int KeyOf(const QModelIndex& index, int keyRole) {
-    return index.isValid() ? index.data(keyRole).toInt() : 0;
-}
-
 } // namespace
 
 FeedsPageController::FeedsPageController(const Parts& parts, QObject* parent)
-    : QObject(parent), m_parts(parts) {
+    : ReadingPage(parts.pages, parts.itemBrowser, parent), m_parts(parts) {
     m_progress = std::make_unique<TLongProcessForm>(m_parts.pages);
     m_itemPageWait.setSingleShot(true);
     m_itemPageWait.setInterval(kPageWaitMs);
     connect(&m_itemPageWait, &QTimer::timeout, this,
             [this] { Guarded([this] { AfterItemPage(); }); });
-    // Not single-shot: on a page without feed items the countdown tries again a second later.
-    m_markAsReadTimer.setInterval(kMarkAsReadMs);
-    connect(&m_markAsReadTimer, &QTimer::timeout, this,
-            [this] { Guarded([this] { OnMarkAsReadElapsed(); }); });
     BuildWidgets();
 }
 
@@ -118,19 +98,16 @@ void FeedsPageController::BuildWidgets() {
     // Feed list.
     QTreeView* feeds = FeedView();
     m_feedModel = new FeedListModel(feeds);
-    ReplaceModel(feeds, m_feedModel);
-    feeds->setSelectionMode(QAbstractItemView::SingleSelection);
-    feeds->setSelectionBehavior(QAbstractItemView::SelectRows);
-    feeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(feeds, m_feedModel, QAbstractItemView::SingleSelection);
     feeds->setTextElideMode(Qt::ElideRight);
     feeds->header()->setSectionsClickable(false);
     // The counts keep their widths and the title takes what is left, so they stay in the pane.
     feeds->header()->setSectionResizeMode(FeedListModel::TitleColumn, QHeaderView::Stretch);
     SetSelectionColours(feeds);
-    connect(feeds->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                Guarded([&] { OnFeedSelectionChanged(selected, deselected); });
-            });
+    OnSelectionChanged(feeds,
+                       [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                           OnFeedSelectionChanged(selected, deselected);
+                       });
 
     // Feed header with the filter selector, above the item list.
     m_header = new FeedHeaderPanel(page->ItemsPane());
@@ -150,16 +127,12 @@ void FeedsPageController::BuildWidgets() {
     // Item list.
     QTreeView* items = ItemView();
     m_itemModel = new ItemListModel(items);
-    ReplaceModel(items, m_itemModel);
-    items->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    items->setSelectionBehavior(QAbstractItemView::SelectRows);
-    items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(items, m_itemModel, QAbstractItemView::ExtendedSelection);
     SetSelectionColours(items);
     QHeaderView* itemHeader = items->header();
     // The title, the last column shown, takes the width the others leave: no empty band
     // beside the columns, where a click would select nothing.
     itemHeader->setStretchLastSection(true);
-    itemHeader->setSectionHidden(ItemListModel::ColorColumn, true);
     itemHeader->setSectionsClickable(true);
     itemHeader->setSortIndicatorShown(false);
     // Counts change in place (read marks, the countdown, a check): the line follows them.
@@ -170,10 +143,9 @@ void FeedsPageController::BuildWidgets() {
     }
     connect(itemHeader, &QHeaderView::sectionClicked, this,
             [this](int column) { Guarded([&] { OnColumnClicked(column); }); });
-    connect(items->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected) {
-                Guarded([&] { OnItemSelectionChanged(selected); });
-            });
+    OnSelectionChanged(items, [this](const QItemSelection& selected, const QItemSelection&) {
+        OnItemSelectionChanged(selected);
+    });
 
     if (m_parts.actions != nullptr) {
         connect(m_parts.actions->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
@@ -244,14 +216,6 @@ QComboBox* FeedsPageController::ItemFilterSelector() const {
     return m_header->FilterSelector();
 }
 
-void FeedsPageController::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& failure) {
-        ShowFailure(m_parts.pages->window(), QString::fromUtf8(failure.what()));
-    }
-}
-
 // ---- Group selector and feed list -------------------------------------------------------
 
 void FeedsPageController::FillGroupSelector() {
@@ -288,10 +252,7 @@ void FeedsPageController::SelectFeedRow(int row) {
         ShowNoFeedSelected();
         return;
     }
-    const QModelIndex index = m_feedModel->index(row, 0);
-    FeedView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-    FeedView()->scrollTo(index);
+    SelectRow(FeedView(), row);
 }
 
 void FeedsPageController::SelectFirstFeedIfNone() {
@@ -304,7 +265,7 @@ std::optional<int> FeedsPageController::SelectedFeedId() const {
     const QModelIndexList rows = FeedView()->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    return KeyOf(rows.constFirst(), FeedListModel::KeyRole);
+    return KeyOf(rows.constFirst());
 }
 
 void FeedsPageController::OnFeedSelectionChanged(const QItemSelection& selected,
@@ -339,7 +300,7 @@ void FeedsPageController::ShowNoFeedSelected() {
     m_itemModel->SetSortCode(0);
     m_header->ShowHeader(NoFeedSelectedHeader());
     m_header->FilterSelector()->setCurrentIndex(0);
-    ShowNoMessagePage();
+    ShowNoItemPage();
 }
 
 void FeedsPageController::RefreshFeedRow(int feedId) {
@@ -443,40 +404,28 @@ void FeedsPageController::LoadFeedItems() {
     if (row >= 0) {
         SelectItemRow(row);
     } else {
-        ShowNoMessagePage();
+        ShowNoItemPage();
         RenderNewspaper();
     }
 }
 
 void FeedsPageController::SelectItemRow(int row) {
-    const QModelIndex index = m_itemModel->index(row, 0);
-    ItemView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-    ItemView()->scrollTo(index);
+    SelectRow(ItemView(), row);
 }
 
 void FeedsPageController::SelectAllItems() {
-    m_selectingAll = true;
-    ItemView()->selectAll();
-    m_selectingAll = false;
+    SelectAllRows(ItemView());
 }
 
 void FeedsPageController::OnItemSelectionChanged(const QItemSelection& selected) {
-    if (m_selectingAll || selected.isEmpty())
+    const QModelIndex shown = ShownIndex(ItemView(), selected);
+    if (!shown.isValid())
         return;
-    // Several rows become selected at once with Shift: the focused one is shown, else the
-    // last of them.
-    const QModelIndex current = ItemView()->currentIndex();
-    QModelIndex shown;
-    if (current.isValid() && selected.contains(current))
-        shown = current;
-    else
-        shown = selected.indexes().constLast();
-    const int itemId = KeyOf(shown, ItemListModel::KeyRole);
+    const int itemId = KeyOf(shown);
 
     std::optional<int> feedId = SelectedFeedId();
     if (!feedId)
-        feedId = KeyOf(FeedView()->currentIndex(), FeedListModel::KeyRole);
+        feedId = KeyOf(FeedView()->currentIndex());
     SaveItemPosition(*m_parts.db, *feedId, itemId);
     ShowItemPage(itemId);
 }
@@ -524,20 +473,15 @@ void FeedsPageController::AfterItemPage() {
         return;
     m_waitingForItemPage = false;
     m_itemPageWait.stop();
-    if (m_shownItemId != 0) {
-        m_pendingReadItemId = m_shownItemId;
-        // A countdown already running goes on: the item shown when it ends is marked.
-        if (!m_markAsReadTimer.isActive())
-            m_markAsReadTimer.start();
-    }
+    if (m_shownItemId != 0)
+        StartReadCountdown(m_shownItemId);
     if (m_newspaperWanted)
         RenderNewspaper();
 }
 
-void FeedsPageController::ShowNoMessagePage() {
+void FeedsPageController::ShowNoItemPage() {
     m_itemPageComplete = false;
-    if (m_parts.itemBrowser != nullptr)
-        m_parts.itemBrowser->ShowHtml(QString::fromLatin1(kNoMessagePage));
+    ShowNoMessagePage();
 }
 
 void FeedsPageController::RenderNewspaper() {
@@ -601,19 +545,12 @@ void FeedsPageController::HandlePageLink(const QUrl& url, std::span<const int> p
 
 // ---- Automatic mark-as-read -------------------------------------------------------------
 
-void FeedsPageController::StartReadCountdown(int itemId) {
-    m_pendingReadItemId = itemId;
-    // A countdown already running goes on: the item shown when it ends is marked.
-    if (!m_markAsReadTimer.isActive())
-        m_markAsReadTimer.start();
-}
-
-void FeedsPageController::OnMarkAsReadElapsed() {
+void FeedsPageController::OnReadCountdownElapsed() {
+    // On a page without feed items the countdown tries again a second later.
     if (!AutoMarkActsOn(m_parts.pages->CurrentPage()))
         return;
-    m_markAsReadTimer.stop();
-    const std::optional<AutoMarkedItem> marked =
-        MarkShownItemAsRead(*m_parts.db, m_pendingReadItemId);
+    StopReadCountdown();
+    const std::optional<AutoMarkedItem> marked = MarkShownItemAsRead(*m_parts.db, PendingReadKey());
     if (!marked)
         return;
     for (int row = 0; row < m_itemModel->rowCount(); ++row) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "views/item_list_query.h"
+#include "views/ui/reading_page.h"
 
-#include <QObject>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,7 +41,7 @@ class TSQLiteDatabase;
 /// the models of `MainPages::FeedList()` and `FeedItemList()`, which keep their roles (context
 /// menus, saved column widths). Database errors of what the user triggers are shown in a
 /// message box; those of the calls below reach the caller. Main thread only.
-class FeedsPageController : public QObject {
+class FeedsPageController : public ReadingPage {
     Q_OBJECT
 public:
     /// What the controller works with; it owns none of it. `actions`, `browserTabs` and the
@@ -57,8 +57,6 @@ public:
 
     /// The longest wait for a page to report completion before the next step goes on.
     static constexpr int kPageWaitMs = 3000;
-    /// The read countdown of a shown item.
-    static constexpr int kMarkAsReadMs = 1000;
 
     FeedsPageController(const Parts& parts, QObject* parent);
     ~FeedsPageController() override;
@@ -94,9 +92,8 @@ public:
     void SelectItemRow(int row);
     /// Selects every item without showing any of them.
     void SelectAllItems();
-    /// Another page showed a feed item (the Search page's results): the same countdown as
-    /// for an item shown here marks it read.
-    void StartReadCountdown(int itemId);
+    // Another page showed a feed item (the Search page's results): `StartReadCountdown` marks
+    // it read as an item shown here.
     /// A link the user clicked in the newspaper or the item page: an internal link adds its
     /// item to the links list when the page was built from that item (`pageItemIds`; the page
     /// stays), another address goes to `OpenInBrowser`.
@@ -143,8 +140,7 @@ public:
     /// Whether a newspaper was asked for and has not completed yet.
     [[nodiscard]] bool NewspaperPending() const { return m_newspaperPending; }
     /// The item the read countdown is for, 0 before any.
-    [[nodiscard]] int PendingReadItemId() const { return m_pendingReadItemId; }
-    [[nodiscard]] bool MarkAsReadRunning() const { return m_markAsReadTimer.isActive(); }
+    [[nodiscard]] int PendingReadItemId() const { return PendingReadKey(); }
 
 Q_SIGNALS:
     /// An internal link added an item to the links list as link `linkId`.
@@ -172,11 +168,9 @@ private:
     [[nodiscard]] ItemColumnWidths FittedItemColumnWidths(const ItemColumnWidths& stored) const;
     void ShowItemPage(int itemId);
     void AfterItemPage();
-    void ShowNoMessagePage();
+    void ShowNoItemPage();
     void RenderNewspaper();
-    void OnMarkAsReadElapsed();
-    /// Runs what the user triggered; a database failure is shown instead of ending the loop.
-    void Guarded(const std::function<void()>& work);
+    void OnReadCountdownElapsed() override;
 
     Parts m_parts;
     ItemEvents* m_itemEvents = nullptr;
@@ -187,10 +181,8 @@ private:
     std::unique_ptr<TLongProcessForm> m_progress;
 
     QTimer m_itemPageWait;
-    QTimer m_markAsReadTimer;
 
     bool m_startingUp = true;
-    bool m_selectingAll = false;
     bool m_itemPageComplete = false;
     bool m_waitingForItemPage = false;
     bool m_newspaperWanted = false;
@@ -198,5 +190,4 @@ private:
     bool m_renderingNewspaper = false;
     int m_shownFeedId = 0;
     int m_shownItemId = 0;
-    int m_pendingReadItemId = 0;
 };

@@ -2,17 +2,16 @@
 
 #include "core/language.h"
 #include "ui_text/ui/main_window_actions.h"
-#include "views/layout_parameters.h"
 #include "views/links_list.h"
 #include "views/ui/link_list_model.h"
 #include "views/ui/main_pages.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/open_in_browser.h"
 #include "views/ui/plain_text.h"
+#include "views/ui/reading_page.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -29,21 +28,8 @@ LinksPageController::LinksPageController(TSQLiteDatabase* db, MainPages* pages,
     : QObject(parent), m_db(db), m_pages(pages) {
     QTreeView* view = View();
     m_model = new LinkListModel(view);
-    QAbstractItemModel* placeholder = view->model();
     // The stored widths the pages applied to the placeholder stay with the header sections.
-    const int titleWidth = view->header()->sectionSize(LinkListModel::TitleColumn);
-    const int addressWidth = view->header()->sectionSize(LinkListModel::AddressColumn);
-    view->setModel(m_model);
-    if (placeholder != nullptr && placeholder->parent() == view)
-        placeholder->deleteLater();
-    QHeaderView* header = view->header();
-    header->setSectionResizeMode(LinkListModel::CheckColumn, QHeaderView::Fixed);
-    header->resizeSection(LinkListModel::CheckColumn, kFixedFirstColumnWidth);
-    header->resizeSection(LinkListModel::TitleColumn, titleWidth);
-    header->resizeSection(LinkListModel::AddressColumn, addressWidth);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PutListModel(view, m_model, QAbstractItemView::SingleSelection, true);
 
     m_ask = [view](int count) {
         return AskUser(translate("LNG_MainForm_LinksTabSheet_OpenManyLinks").arg(count),
