@@ -2,7 +2,6 @@
 
 #include "core/language.h"
 #include "views/ui/message_dialogs.h"
-#include "views/ui/online_help_form.h"
 #include "views/ui/plain_text.h"
 
 #include <QApplication>
@@ -11,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,9 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr Qt::WindowFlags kDialogFlags =
-    Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 QIcon TickIcon(bool on) {
     QPixmap pixmap(16, 16);
@@ -59,28 +54,6 @@ QPushButton* Button(const char* name, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
-}
-
-/// OK, Cancel and Help on a row of their own, bound to the dialog.
-QHBoxLayout* ButtonRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel,
-                       QPushButton*& help) {
-    ok = Button("OkButton", dialog);
-    cancel = Button("CancelButton", dialog);
-    help = Button("HelpButton", dialog);
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addWidget(help);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return row;
-}
-
-void BindButtons(QPushButton* ok, QPushButton* cancel, QPushButton* help) {
-    ok->setText(translate("LNG_OK"));
-    cancel->setText(translate("LNG_Cancel"));
-    help->setText(translate("LNG_Help"));
 }
 
 void Bind(QWidget* widget, const char* key, const char* hintKey) {
@@ -202,10 +175,9 @@ Qt::ItemFlags FolderRuleListModel::flags(const QModelIndex& index) const {
 
 // ---- Rule dialog ----------------------------------------------------------------------------
 
-TFolderRuleEditForm::TFolderRuleEditForm(QWidget* parent) : QDialog(parent, kDialogFlags) {
-    setObjectName(QStringLiteral("TFolderRuleEditForm"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
+TFolderRuleEditForm::TFolderRuleEditForm(QWidget* parent)
+    : EditDialog("TFolderRuleEditForm", parent) {
+    QVBoxLayout* layout = Rows();
     m_keywordLabel = new QLabel(this);
     m_keyword = new QLineEdit(this);
     m_keyword->setObjectName(QStringLiteral("KeywordEdit"));
@@ -242,19 +214,16 @@ TFolderRuleEditForm::TFolderRuleEditForm(QWidget* parent) : QDialog(parent, kDia
     options->addLayout(indented);
     layout->addWidget(m_options);
 
-    layout->addLayout(ButtonRow(this, m_ok, m_cancel, m_help));
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_help, &QPushButton::clicked, this, [this] {
-        ShowHelpPage(m_newRule ? QStringLiteral("description-dialogs-newfolderrule.html")
-                               : QStringLiteral("description-dialogs-editfolderrule.html"));
+    AddButtons([this] {
+        return m_newRule ? QStringLiteral("description-dialogs-newfolderrule.html")
+                         : QStringLiteral("description-dialogs-editfolderrule.html");
     });
     setMinimumWidth(320);
 }
 
 void TFolderRuleEditForm::Prepare(bool newRule, const FolderRuleRow& rule) {
     m_newRule = newRule;
-    setWindowTitle(
-        translate(newRule ? "LNG_FolderRuleEditForm_NewRule" : "LNG_FolderRuleEditForm_EditRule"));
+    BindFrame(newRule ? "LNG_FolderRuleEditForm_NewRule" : "LNG_FolderRuleEditForm_EditRule");
     Bind(m_keywordLabel, "LNG_FolderRuleEditForm_Keyword", nullptr);
     m_keyword->setToolTip(translate("LNG_FolderRuleEditForm_Keyword_Hint"));
     Bind(m_scope, "LNG_FolderRuleEditForm_SearchInGroupBox",
@@ -267,7 +236,6 @@ void TFolderRuleEditForm::Prepare(bool newRule, const FolderRuleRow& rule) {
          "LNG_FolderRuleEditForm_RegExpCaseSensitive_Hint");
     Bind(m_greedy, "LNG_FolderRuleEditForm_RegExpGreedy",
          "LNG_FolderRuleEditForm_RegExpGreedy_Hint");
-    BindButtons(m_ok, m_cancel, m_help);
 
     const FolderRuleRow shown = newRule ? FolderRuleRow{} : rule;
     m_ruleId = newRule ? std::nullopt : rule.ruleId;
@@ -292,38 +260,17 @@ FolderRuleRow TFolderRuleEditForm::Rule() const {
             m_greedy->isChecked()};
 }
 
-void TFolderRuleEditForm::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1)
-        m_help->click();
-    else
-        QDialog::keyReleaseEvent(event);
-}
-
 // ---- Folder dialog --------------------------------------------------------------------------
 
 TFolderEditForm::TFolderEditForm(TitleTaken titleTaken, QWidget* parent)
-    : QDialog(parent, kDialogFlags), m_titleTaken(std::move(titleTaken)) {
-    setObjectName(QStringLiteral("TFolderEditForm"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
+    : EditDialog("TFolderEditForm", parent), m_titleTaken(std::move(titleTaken)) {
     m_pages = new QTabWidget(this);
-    layout->addWidget(m_pages);
+    Rows()->addWidget(m_pages);
 
     auto* general = new QWidget(m_pages);
     general->setObjectName(QStringLiteral("GeneralTabSheet"));
     auto* form = new QVBoxLayout(general);
-    m_titleLabel = new QLabel(general);
-    m_title = new QLineEdit(general);
-    m_title->setObjectName(QStringLiteral("FolderTitleEdit"));
-    m_descriptionLabel = new QLabel(general);
-    m_description = new QLineEdit(general);
-    m_description->setObjectName(QStringLiteral("FolderDescriptionEdit"));
-    m_titleLabel->setBuddy(m_title);
-    m_descriptionLabel->setBuddy(m_description);
-    form->addWidget(m_titleLabel);
-    form->addWidget(m_title);
-    form->addWidget(m_descriptionLabel);
-    form->addWidget(m_description);
+    AddTitleFields(general, form, "FolderTitleEdit", "FolderDescriptionEdit");
     form->addStretch();
     m_pages->addTab(general, QString());
 
@@ -366,11 +313,9 @@ TFolderEditForm::TFolderEditForm(TitleTaken titleTaken, QWidget* parent)
     connect(m_deleteRule, &QPushButton::clicked, this, [this] { DeleteRule(); });
     connect(m_rules, &QTreeView::doubleClicked, this, [this] { EditRule(); });
 
-    layout->addLayout(ButtonRow(this, m_ok, m_cancel, m_help));
-    connect(m_ok, &QPushButton::clicked, this, [this] { TryAccept(); });
-    connect(m_help, &QPushButton::clicked, this, [this] {
-        ShowHelpPage(m_newFolder ? QStringLiteral("description-dialogs-newfolder.html")
-                                 : QStringLiteral("description-dialogs-editfolder.html"));
+    AddButtons([this] {
+        return m_newFolder ? QStringLiteral("description-dialogs-newfolder.html")
+                           : QStringLiteral("description-dialogs-editfolder.html");
     });
     m_ruleForm = new TFolderRuleEditForm(this);
     resize(560, 360);
@@ -378,34 +323,27 @@ TFolderEditForm::TFolderEditForm(TitleTaken titleTaken, QWidget* parent)
 
 void TFolderEditForm::Prepare(bool newFolder, const FolderDraft& draft) {
     m_newFolder = newFolder;
-    setWindowTitle(
-        translate(newFolder ? "LNG_FolderEditForm_NewFolder" : "LNG_FolderEditForm_EditFolder"));
+    BindFrame(newFolder ? "LNG_FolderEditForm_NewFolder" : "LNG_FolderEditForm_EditFolder",
+              "LNG_FolderEditForm_FolderTitle", "LNG_FolderEditForm_FolderTitle_Hint",
+              "LNG_FolderEditForm_FolderDescription", "LNG_FolderEditForm_FolderDescription_Hint");
     m_pages->setTabText(0, translate("LNG_FolderEditForm_GeneralTabSheet"));
     m_pages->setTabToolTip(0, translate("LNG_FolderEditForm_GeneralTabSheet_Hint"));
     m_pages->setTabText(1, translate("LNG_FolderEditForm_RulesTabSheet"));
     m_pages->setTabToolTip(1, translate("LNG_FolderEditForm_RulesTabSheet_Hint"));
-    Bind(m_titleLabel, "LNG_FolderEditForm_FolderTitle", nullptr);
-    m_title->setToolTip(translate("LNG_FolderEditForm_FolderTitle_Hint"));
-    Bind(m_descriptionLabel, "LNG_FolderEditForm_FolderDescription", nullptr);
-    m_description->setToolTip(translate("LNG_FolderEditForm_FolderDescription_Hint"));
     Bind(m_newRule, "LNG_FolderEditForm_NewBtn", "LNG_FolderEditForm_NewBtn_Hint");
     Bind(m_editRule, "LNG_FolderEditForm_EditBtn", "LNG_FolderEditForm_EditBtn_Hint");
     Bind(m_deleteRule, "LNG_FolderEditForm_DeleteBtn", "LNG_FolderEditForm_DeleteBtn_Hint");
     m_ruleModel->SetHeadings(translate("LNG_FolderEditForm_"),
                              translate("LNG_FolderEditForm_RuleNeverMatches"));
-    BindButtons(m_ok, m_cancel, m_help);
 
     const FolderDraft shown = newFolder ? FolderDraft{} : draft;
-    m_title->setText(shown.title);
-    m_description->setText(shown.description);
     m_ruleModel->SetRules(shown.rules);
     m_pages->setCurrentIndex(0);
-    setResult(QDialog::Rejected);
-    m_title->setFocus();
+    ShowTitleFields(shown.title, shown.description);
 }
 
 FolderDraft TFolderEditForm::Draft() const {
-    return {m_title->text(), m_description->text(), m_ruleModel->Rules()};
+    return {TitleEdit()->text(), DescriptionEdit()->text(), m_ruleModel->Rules()};
 }
 
 int TFolderEditForm::SelectedRule() const {
@@ -415,11 +353,10 @@ int TFolderEditForm::SelectedRule() const {
 
 void TFolderEditForm::TryAccept() {
     if (m_ruleModel->rowCount() == 0) {
-        InfoUser(translate("LNG_FolderEditForm_YouMustCreate1Rule"),
-                 QStringLiteral("description-dialogs-createonerule.html"), this);
+        Refuse("LNG_FolderEditForm_YouMustCreate1Rule", "description-dialogs-createonerule.html");
         return;
     }
-    if (m_titleTaken && m_titleTaken(m_title->text())) {
+    if (m_titleTaken && m_titleTaken(TitleEdit()->text())) {
         QMessageBox box(QMessageBox::Information, windowTitle(),
                         translate("LNG_FolderEditForm_FolderAlreadyExists"), QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("FolderAlreadyExistsBox"));
@@ -438,8 +375,8 @@ void TFolderEditForm::NewRule() {
 void TFolderEditForm::EditRule() {
     const int row = SelectedRule();
     if (row < 0) {
-        InfoUser(translate("LNG_FolderEditForm_PleaseSelectRuleFirst"),
-                 QStringLiteral("description-dialogs-selectrulefirst.html"), this);
+        Refuse("LNG_FolderEditForm_PleaseSelectRuleFirst",
+               "description-dialogs-selectrulefirst.html");
         return;
     }
     m_ruleForm->Prepare(false, m_ruleModel->Rules()[static_cast<size_t>(row)]);
@@ -450,18 +387,11 @@ void TFolderEditForm::EditRule() {
 void TFolderEditForm::DeleteRule() {
     const int row = SelectedRule();
     if (row < 0) {
-        InfoUser(translate("LNG_FolderEditForm_PleaseSelectRuleFirst"),
-                 QStringLiteral("description-dialogs-selectrulefirst.html"), this);
+        Refuse("LNG_FolderEditForm_PleaseSelectRuleFirst",
+               "description-dialogs-selectrulefirst.html");
         return;
     }
     if (AskUser(translate("LNG_FolderEditForm_DoYouReallyWantToRemoveSelectedRule"),
                 kAskUserWarning, QStringLiteral("description-dialogs-deletefolderrule.html"), this))
         m_ruleModel->Remove(row);
-}
-
-void TFolderEditForm::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1)
-        m_help->click();
-    else
-        QDialog::keyReleaseEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "organise/folder_operations.h"
+#include "views/ui/edit_dialog.h"
 
 #include <QAbstractTableModel>
-#include <QDialog>
 #include <QIcon>
 
 #include <functional>
@@ -56,7 +56,7 @@ private:
 
 /// The rule dialog: keyword, the three scopes, the regular-expression box and its two options.
 /// It validates nothing: an empty keyword or no scope are accepted (such a rule never matches).
-class TFolderRuleEditForm : public QDialog {
+class TFolderRuleEditForm : public EditDialog {
     Q_OBJECT
 public:
     explicit TFolderRuleEditForm(QWidget* parent = nullptr);
@@ -69,9 +69,6 @@ public:
 
     [[nodiscard]] QLineEdit* KeywordEdit() const { return m_keyword; }
     [[nodiscard]] QCheckBox* RegExpBox() const { return m_regexp; }
-
-protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     bool m_newRule = true;
@@ -86,15 +83,12 @@ private:
     QCheckBox* m_regexp = nullptr;
     QCheckBox* m_case = nullptr;
     QCheckBox* m_greedy = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_help = nullptr;
 };
 
 /// The folder dialog: title and description on the General page, the rule list with New, Edit
 /// and Delete on the Rules page. The rules are edited in memory; the caller writes the draft
 /// in one transaction once the dialog is confirmed.
-class TFolderEditForm : public QDialog {
+class TFolderEditForm : public EditDialog {
     Q_OBJECT
 public:
     /// Whether another folder bears a title: the OK check, asked of the caller's database.
@@ -109,20 +103,15 @@ public:
 
     /// The OK button's check: no rule, or a title another folder bears, is refused with a
     /// message and the dialog stays open.
-    void TryAccept();
+    void TryAccept() override;
     void NewRule();
     void EditRule();
     void DeleteRule();
 
-    [[nodiscard]] QLineEdit* TitleEdit() const { return m_title; }
-    [[nodiscard]] QLineEdit* DescriptionEdit() const { return m_description; }
     [[nodiscard]] QTreeView* RuleList() const { return m_rules; }
     [[nodiscard]] FolderRuleListModel* RuleModel() const { return m_ruleModel; }
     [[nodiscard]] QTabWidget* Pages() const { return m_pages; }
     [[nodiscard]] TFolderRuleEditForm* RuleForm() const { return m_ruleForm; }
-
-protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     [[nodiscard]] int SelectedRule() const;
@@ -130,17 +119,10 @@ private:
     TitleTaken m_titleTaken;
     bool m_newFolder = true;
     QTabWidget* m_pages = nullptr;
-    QLabel* m_titleLabel = nullptr;
-    QLineEdit* m_title = nullptr;
-    QLabel* m_descriptionLabel = nullptr;
-    QLineEdit* m_description = nullptr;
     QTreeView* m_rules = nullptr;
     FolderRuleListModel* m_ruleModel = nullptr;
     QPushButton* m_newRule = nullptr;
     QPushButton* m_editRule = nullptr;
     QPushButton* m_deleteRule = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_help = nullptr;
     TFolderRuleEditForm* m_ruleForm = nullptr;
 };

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "organise/news_bins.h"
-
-#include <QDialog>
+#include "views/ui/edit_dialog.h"
 
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 class QListView;
-class QPushButton;
 class QStringListModel;
 
 /// The news-bin dialog: title and description. OK refuses an empty title and a title another
 /// bin bears, each with a message, and the dialog stays open.
-class TNewsBinEditForm : public QDialog {
+class TNewsBinEditForm : public EditDialog {
     Q_OBJECT
 public:
     /// Whether another bin bears a title: asked of the caller's database.
@@ -25,29 +22,16 @@ public:
     /// Prepares a new bin (empty) or the edit of `draft`, binds the texts, focus in the title.
     void Prepare(bool newBin, const NewsBinDraft& draft = {});
     [[nodiscard]] NewsBinDraft Draft() const;
-    void TryAccept();
-
-    [[nodiscard]] QLineEdit* TitleEdit() const { return m_title; }
-    [[nodiscard]] QLineEdit* DescriptionEdit() const { return m_description; }
-
-protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
+    void TryAccept() override;
 
 private:
     TitleTaken m_titleTaken;
     bool m_newBin = true;
-    QLabel* m_titleLabel = nullptr;
-    QLineEdit* m_title = nullptr;
-    QLabel* m_descriptionLabel = nullptr;
-    QLineEdit* m_description = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_help = nullptr;
 };
 
 /// The copy dialog: the titles of all bins, nothing selected at first. OK without a choice is
 /// refused with a message; with one the dialog closes and the caller copies.
-class TCopyToNewsBinForm : public QDialog {
+class TCopyToNewsBinForm : public EditDialog {
     Q_OBJECT
 public:
     explicit TCopyToNewsBinForm(QWidget* parent = nullptr);
@@ -56,18 +40,12 @@ public:
     void Prepare(const QStringList& titles);
     /// The chosen title; empty when none is chosen.
     [[nodiscard]] QString ChosenTitle() const;
-    void TryAccept();
+    void TryAccept() override;
 
     [[nodiscard]] QListView* BinList() const { return m_list; }
-
-protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;
     QListView* m_list = nullptr;
     QStringListModel* m_titles = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_help = nullptr;
 };
