@@ -58,6 +58,13 @@ foreach(file ${files})
             list(APPEND faults "${file}: headless code includes ${CMAKE_MATCH_1}")
         endif()
     endforeach()
+    # The main window's helpers see it through app/main_window_context.h only.
+    if(NOT file STREQUAL "app/main_form.cpp" AND NOT file STREQUAL "app/main.cpp")
+        list(FIND lines "#include \"app/main_form.h\"" index)
+        if(NOT index EQUAL -1)
+            list(APPEND faults "${file}: includes app/main_form.h (use app/main_window_context.h)")
+        endif()
+    endif()
     # Every file chooser is made by views/ui/file_chooser, which never reads the files it lists:
     # a stock one would open the database to guess its type and drop SQLite's locks.
     if(NOT file STREQUAL "views/ui/file_chooser.cpp")

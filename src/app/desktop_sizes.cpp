@@ -1,5 +1,9 @@
 #include "app/desktop_sizes.h"
 
+#include "views/layout_parameters.h"
+#include "views/ui/main_pages.h"
+#include "views/ui/split_page.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,6 +15,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -67,4 +73,23 @@ int ItemsPaneHeightForRows(const QWidget* itemsPane, const QTreeView* list, int 
                     2 * list->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, list) + 2;
     const int heading = list->header()->sizeHint().height();
     return above + heading + rows * row + 2 * list->frameWidth();
+}
+
+void GiveItemListsRows(TSQLiteDatabase& db, MainPages& pages, int rows) {
+    const std::array<std::pair<MainPage, QTreeView*>, 3> lists{{
+        {MainPage::Feeds, pages.FeedItemList()},
+        {MainPage::Folders, pages.FolderItemList()},
+        {MainPage::NewsBins, pages.NewsBinItemList()},
+    }};
+    const LayoutParameters stored = ReadLayoutParameters(db);
+    for (const auto& [page, list] : lists) {
+        const PageSplit* split = stored.SplitOf(page);
+        if (split == nullptr || split->threeColumns)
+            continue;
+        const int wanted = ItemsPaneHeightForRows(pages.Page(page)->ItemsPane(), list, rows);
+        if (split->right >= wanted)
+            continue;
+        pages.Page(page)->RestoreDividers(split->left, wanted);
+        SaveDivider(db, page, DividerSide::Right, wanted);
+    }
 }

@@ -4,9 +4,11 @@
 
 #include <QRect>
 
+class MainPages;
 class QFont;
 class QTreeView;
 class QWidget;
+class TSQLiteDatabase;
 
 /// How much larger `font` draws than the same family at 8 points on a 96 dpi screen, the font
 /// the built-in pixel sizes were chosen for: its average character width and its line height
@@ -23,3 +25,7 @@ class QWidget;
 /// under its heading, with whatever sits above the list in the pane (feed header, filter) at
 /// its preferred height.
 [[nodiscard]] int ItemsPaneHeightForRows(const QWidget* itemsPane, const QTreeView* list, int rows);
+
+/// For a database created in this run, where no size was set by the user: widens the items pane
+/// of each page in the classical layout until its list shows `rows` rows, and stores that.
+void GiveItemListsRows(TSQLiteDatabase& db, MainPages& pages, int rows);

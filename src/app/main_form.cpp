@@ -3,6 +3,11 @@
 #include "app/desktop_sizes.h"
 #include "app/interface_locale.h"
 #include "app/main_form_exchange.h"
+#include "app/main_form_feedback.h"
+#include "app/main_form_help.h"
+#include "app/main_form_notices.h"
+#include "app/main_form_organise.h"
+#include "app/main_form_search.h"
 #include "app/main_form_subscriptions.h"
 #include "app/outside_change_refresh.h"
 #include "app/program_icons.h"
@@ -11,10 +16,12 @@
 #include "core/language.h"
 #include "core/program_info.h"
 #include "retrieval/feed_retrieval.h"
+#include "retrieval/retrieval_settings.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/layout_parameters.h"
+#include "views/ui/container_page_controller.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/file_chooser.h"
@@ -51,6 +58,8 @@ namespace {
 
 constexpr int kFirstCheckDelayMs = 30000;
 constexpr int kTrayAnimationMs = 50;
+/// The item lists of a new database show at least this many rows in the classical layout.
+constexpr int kFirstItemRows = 10;
 
 /// Where the database chooser opens on a first run.
 QString DefaultDatabaseFolder() {
@@ -100,11 +109,12 @@ TMainForm::~TMainForm() {
     if (m_retrieval)
         m_retrieval->Stop();
     SetOpenStatusReporter({});
-    delete m_tipForm.data();
+    delete m_help;
+    m_help = nullptr;
     // The reading views go before the lists and browsers they are connected to.
     delete m_feedsPage;
     m_feedsPage = nullptr;
-    StopOrganising();
+    m_organise->Stop();
 }
 
 void TMainForm::BuildWindow() {
@@ -158,9 +168,12 @@ void TMainForm::BuildWindow() {
             });
     AttachContextMenus();
     ConnectActions();
-    ConnectHelpActions();
-    SetUpNotices();
-    ConnectOrganiseActions();
+    m_help = new MainFormHelp(*this, m_settings, m_environment.programDir,
+                              [this] { ApplyChangedSettings(); });
+    m_notices = new MainFormNotices(*this, m_tray, [this] { RestoreFromTray(); });
+    m_organise = new MainFormOrganise(*this);
+    m_search = new MainFormSearch(*this);
+    m_checkFeedback = std::make_unique<CheckFeedback>(*this, m_statusPanels[0]);
     connect(m_pages, &MainPages::pageChanged, this, [this](MainPage page) { OnPageChanged(page); });
 }
 
@@ -196,7 +209,7 @@ void TMainForm::ConnectActions() {
             return;
         m_actions->Action("A_Feed_PauseChecking")->setEnabled(true);
         m_actions->Action("A_Feed_ResumeChecking")->setEnabled(false);
-        NoteManualCheck(std::nullopt);
+        m_checkFeedback->NoteManualCheck(std::nullopt);
         ReportingFailures([this] { m_retrieval->CheckAllFeeds(); });
     });
     on("A_Feed_CheckFeed", [this] {
@@ -205,7 +218,7 @@ void TMainForm::ConnectActions() {
         if (!m_retrieval || !m_feedsPage)
             return;
         if (const std::optional<int> feedId = m_feedsPage->SelectedFeedId()) {
-            NoteManualCheck(feedId);
+            m_checkFeedback->NoteManualCheck(feedId);
             m_retrieval->CheckFeed(*feedId);
         }
     });
@@ -252,6 +265,10 @@ void TMainForm::ConnectActions() {
             [this](MainPage page, DividerSide side, int pixels) {
                 ReportingFailures([&] { SaveDivider(*m_db, page, side, pixels); });
             });
+}
+
+void TMainForm::ShowMessage(const QString& text) {
+    m_statusPanels[0]->setText(text);
 }
 
 void TMainForm::ReportingFailures(const std::function<void()>& work) {
@@ -315,12 +332,13 @@ bool TMainForm::StartUp() {
     // The reading views bring their list models before the stored column widths are applied.
     m_feedsPage = new FeedsPageController(
         {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
-    BuildLinksAndSearch();
-    StartOrganising();
+    m_search->Build(m_browsers[6]);
+    m_organise->Start(m_browsers[4], m_browsers[5], m_search->SearchPage());
     Advance();
     m_pages->ApplyLayout(ReadLayoutParameters(*m_db));
+    // Only a database created in this run: sizes the user has set are used as stored.
     if (m_createdDatabase)
-        GiveItemListsTenRows();
+        GiveItemListsRows(*m_db, *m_pages, kFirstItemRows);
     Advance();
     ApplyBrowserOptions();
 
@@ -347,11 +365,11 @@ bool TMainForm::StartUp() {
     m_feedsPage->ShowNoFeedSelected();
     m_feedsPage->FillGroupSelector();
     Advance(); // groups and feeds
-    FillFolderList();
+    m_organise->FoldersPage()->FillContainerList();
     Advance(); // folders
-    ConnectLinksAndSearch();
+    m_search->Connect();
     Advance(); // links
-    FillNewsBinList();
+    m_organise->NewsBinsPage()->FillContainerList();
     Advance(); // news bins
 
     m_startingUp = false;
@@ -374,7 +392,7 @@ bool TMainForm::StartUp() {
     m_feedBrowserTabs->setCurrentIndex(1);
     m_feedBrowserTabs->removeTab(0);
     if (m_settings.showTips)
-        ShowTipOfTheDay();
+        m_help->ShowTipOfTheDay();
     // The first scheduled check comes half a minute after start, as the list selection settles.
     m_firstCheckTimer.start();
     new OutsideChangeRefresh(*m_db, *m_feedsPage, this);
@@ -425,6 +443,14 @@ void TMainForm::OpenDatabase() {
     PrepareDatabase(*m_db, m_sizeScale);
 }
 
+void TMainForm::ApplyChangedSettings() {
+    // Only the browsers' download choices apply at once; the workers read their settings
+    // (proxy, sound) from this copy the next time they need them, on this thread.
+    ApplyBrowserOptions();
+    if (m_retrieval)
+        m_retrieval->Settings() = RetrievalSettingsFrom(m_settings);
+}
+
 void TMainForm::ApplyBrowserOptions() {
     for (EmbeddedBrowser* browser : m_browsers)
         browser->SetDownloadOptions(m_settings.browserImages, m_settings.browserVideos,
@@ -451,6 +477,42 @@ void TMainForm::ApplyWindowPlacement() {
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+LinksPageController* TMainForm::LinksPage() const {
+    return m_search->LinksPage();
+}
+
+SearchPageController* TMainForm::SearchPage() const {
+    return m_search->SearchPage();
+}
+
+ContainerPageController* TMainForm::FoldersPage() const {
+    return m_organise->FoldersPage();
+}
+
+ContainerPageController* TMainForm::NewsBinsPage() const {
+    return m_organise->NewsBinsPage();
+}
+
+ItemEvents* TMainForm::ItemStateEvents() const {
+    return m_organise->Events();
+}
+
+TProgramPropertiesForm* TMainForm::PropertiesForm() const {
+    return m_help->PropertiesForm();
+}
+
+TAboutForm* TMainForm::AboutForm() const {
+    return m_help->AboutForm();
+}
+
+TTipOfTheDayForm* TMainForm::TipForm() const {
+    return m_help->TipForm();
+}
+
+DesktopNotifier* TMainForm::Notifier() const {
+    return m_notices->Notifier();
+}
+
 QString TMainForm::StatusText(int panel) const {
     return m_statusPanels.at(static_cast<std::size_t>(panel))->text();
 }
@@ -459,7 +521,7 @@ void TMainForm::DownloadStatusChanged(const QString& text) {
     m_statusPanels[1]->setText(text);
     // A check of everything ends when the download queue has run dry.
     if (text.isEmpty() && m_retrieval && m_retrieval->DownloadQueue().Size() == 0)
-        m_manualCheckAll = false;
+        m_checkFeedback->DownloadsEnded();
 }
 
 void TMainForm::ParseStatusChanged(const QString& text) {
@@ -474,6 +536,28 @@ void TMainForm::RefreshFeedRow(int feedId) {
 
 void TMainForm::FolderStatusChanged(const QString& text) {
     m_statusPanels[3]->setText(text);
+}
+
+void TMainForm::FolderItemAdded(int folderId) {
+    FolderItemsAdded(folderId, 1);
+}
+
+void TMainForm::FolderItemsAdded(int folderId, int count) {
+    if (ContainerPageController* folders = m_organise->FoldersPage())
+        folders->FolderItemsAdded(folderId, count);
+}
+
+void TMainForm::DownloadFailed(int feedId, const QString& reason) {
+    m_checkFeedback->CheckFailed(feedId, reason);
+}
+
+void TMainForm::FeedChecked(int feedId, int newItems, bool usable) {
+    m_notices->CollectNewItems(feedId, newItems);
+    m_checkFeedback->FeedChecked(feedId, usable);
+}
+
+void TMainForm::FeedAddressChanged(int feedId, const QString& /*from*/, const QString& to) {
+    m_checkFeedback->FeedAddressChanged(feedId, to);
 }
 
 void TMainForm::PlayNewItemSound(const QString& soundFile) {
@@ -585,7 +669,7 @@ void TMainForm::SaveAtExit() {
             Log(QStringLiteral("Column widths not saved: %1")
                     .arg(QString::fromUtf8(failure.what())));
         }
-        SaveLinksAndSearchAtExit();
+        m_search->SaveAtExit();
     }
     if (m_retrieval)
         m_retrieval->Stop();

@@ -1,27 +1,30 @@
 #pragma once
 
+#include "app/main_window_context.h"
 #include "core/main_page.h"
 #include "core/settings.h"
 #include "core/size_scale.h"
-#include "views/new_items_notice.h"
 #include "workers/retrieval_observer.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
+class CheckFeedback;
 class ContainerPageController;
 class EmbeddedBrowser;
 class ItemEvents;
 class FeedRetrieval;
 class FeedsPageController;
 class LinksPageController;
+class MainFormHelp;
+class MainFormNotices;
+class MainFormOrganise;
+class MainFormSearch;
 class SearchPageController;
 class MainPages;
 class MainWindowActions;
@@ -48,9 +51,11 @@ struct MainFormEnvironment {
 };
 
 /// The main window: owns the connection, the feed workers, the pages, the tray icon and the
-/// timers for the whole run. Closing it only hides it in the tray; the exit action ends the
-/// program with a full save.
-class TMainForm : public QMainWindow, public RetrievalObserver {
+/// timers for the whole run, and one helper per concern (subscriptions, exchange, organising,
+/// search and links, notices, help, check feedback), each of which sees the window only through
+/// `MainWindowContext`. Closing it only hides it in the tray; the exit action ends the program
+/// with a full save.
+class TMainForm : public QMainWindow, public RetrievalObserver, public MainWindowContext {
     Q_OBJECT
 public:
     explicit TMainForm(MainFormEnvironment environment, QWidget* parent = nullptr);
@@ -63,23 +68,24 @@ public:
     /// Sets the exit flag and closes the window: the real end of the program.
     void RequestExit();
     [[nodiscard]] bool StartingUp() const { return m_startingUp; }
-    [[nodiscard]] const ProgramSettings& Settings() const { return m_settings; }
-    [[nodiscard]] TSQLiteDatabase* Database() const { return m_db.get(); }
-    [[nodiscard]] FeedRetrieval* Retrieval() const { return m_retrieval.get(); }
-    [[nodiscard]] MainWindowActions* Actions() const { return m_actions; }
-    [[nodiscard]] MainPages* Pages() const { return m_pages; }
+    [[nodiscard]] QMainWindow* Window() override { return this; }
+    [[nodiscard]] const ProgramSettings& Settings() const override { return m_settings; }
+    [[nodiscard]] TSQLiteDatabase* Database() const override { return m_db.get(); }
+    [[nodiscard]] FeedRetrieval* Retrieval() const override { return m_retrieval.get(); }
+    [[nodiscard]] MainWindowActions* Actions() const override { return m_actions; }
+    [[nodiscard]] MainPages* Pages() const override { return m_pages; }
     /// The Feeds page's lists and pages; null until the database is open.
-    [[nodiscard]] FeedsPageController* FeedsPage() const { return m_feedsPage; }
+    [[nodiscard]] FeedsPageController* FeedsPage() const override { return m_feedsPage; }
     /// The Links page; null until the database is open.
-    [[nodiscard]] LinksPageController* LinksPage() const { return m_linksPage; }
+    [[nodiscard]] LinksPageController* LinksPage() const;
     /// The Search page; null until the database is open.
-    [[nodiscard]] SearchPageController* SearchPage() const { return m_searchPage; }
+    [[nodiscard]] SearchPageController* SearchPage() const;
     /// The Folders and News bins pages; null until the database is open.
-    [[nodiscard]] ContainerPageController* FoldersPage() const { return m_foldersPage; }
-    [[nodiscard]] ContainerPageController* NewsBinsPage() const { return m_newsBinsPage; }
+    [[nodiscard]] ContainerPageController* FoldersPage() const;
+    [[nodiscard]] ContainerPageController* NewsBinsPage() const;
     /// Where changes of items' read state, colour and existence are announced, for every view
     /// that shows items (search results); null until the database is open.
-    [[nodiscard]] ItemEvents* ItemStateEvents() const { return m_itemEvents; }
+    [[nodiscard]] ItemEvents* ItemStateEvents() const;
     [[nodiscard]] QString StatusText(int panel) const;
     [[nodiscard]] QSystemTrayIcon* TrayIcon() const { return m_tray; }
 
@@ -93,21 +99,21 @@ public:
     void PlayNewItemSound(const QString& soundFile) override;
     void Log(const QString& line) override;
 
-    // A failed check marks the feed's row with its reason (main_form_feedback.cpp).
+    // A failed check marks the feed's row with its reason (`CheckFeedback`).
     void DownloadFailed(int feedId, const QString& reason) override;
     void FeedChecked(int feedId, int newItems, bool usable) override;
     void FeedAddressChanged(int feedId, const QString& from, const QString& to) override;
     /// How much the fonts in use enlarge built-in pixel sizes; give it to whatever first
     /// writes such a size (a new feed's item-list columns).
-    [[nodiscard]] SizeScale DefaultSizeScale() const { return m_sizeScale; }
+    [[nodiscard]] SizeScale DefaultSizeScale() const override { return m_sizeScale; }
 
-    // Program properties, help, tips and about (main_form_help.cpp).
-    [[nodiscard]] TProgramPropertiesForm* PropertiesForm() const { return m_propertiesForm; }
-    [[nodiscard]] TAboutForm* AboutForm() const { return m_aboutForm; }
+    // Program properties, help, tips and about (`MainFormHelp`).
+    [[nodiscard]] TProgramPropertiesForm* PropertiesForm() const;
+    [[nodiscard]] TAboutForm* AboutForm() const;
     /// The tip window; null until a tip was first shown.
     [[nodiscard]] TTipOfTheDayForm* TipForm() const;
-    /// Where notices about new items go (main_form_notices.cpp).
-    [[nodiscard]] DesktopNotifier* Notifier() const { return m_notifier; }
+    /// Where notices about new items go (`MainFormNotices`).
+    [[nodiscard]] DesktopNotifier* Notifier() const;
     /// The seven browsers of the reading pages, in the order the download choices reach them.
     [[nodiscard]] const std::array<EmbeddedBrowser*, 7>& Browsers() const { return m_browsers; }
 
@@ -132,40 +138,10 @@ private:
     void OnPageChanged(MainPage page);
     void SaveAtExit();
     void Advance();
-    /// Runs a database step of a user action; a failure is shown, not thrown into the loop.
-    void ReportingFailures(const std::function<void()>& work);
-    // The Links and Search pages (main_form_search.cpp).
-    void BuildLinksAndSearch();
-    void ConnectLinksAndSearch();
-    void SaveLinksAndSearchAtExit();
-
-    // Failed checks and first-start sizes (main_form_feedback.cpp).
-    void NoteManualCheck(std::optional<int> feedId);
-    void MarkCheckFailed(int feedId, const QString& reason);
-    void GiveItemListsTenRows();
-
-    // Program properties, help, tips and about (main_form_help.cpp).
-    void ConnectHelpActions();
-    void ShowProgramProperties();
-    void ShowTipOfTheDay();
-    [[nodiscard]] QString MainPageHelpName() const;
-
-    // Desktop notifications about new items (main_form_notices.cpp).
-    void SetUpNotices();
-    void CollectNewItems(int feedId, int newItems);
-    void SendCollectedNotice();
-    void ShowFeedFromNotice(int feedId);
-
-    // Organising (main_form_organise.cpp).
-    void StartOrganising();
-    void StopOrganising();
-    void FillFolderList();
-    void FillNewsBinList();
-    void ConnectOrganiseActions();
-    [[nodiscard]] ContainerPageController* ContainerPageInFront() const;
-    void EditFolder(bool newFolder);
-    void EditNewsBin(bool newBin);
-    void CopyToNewsBinAction();
+    void ReportingFailures(const std::function<void()>& work) override;
+    void ShowMessage(const QString& text) override;
+    /// The settings changed in the properties dialog: what applies at once.
+    void ApplyChangedSettings();
 
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
@@ -177,11 +153,11 @@ private:
     MainPages* m_pages = nullptr;
     FeedsPageController* m_feedsPage = nullptr;
     SubscriptionCommands* m_subscriptions = nullptr;
-    LinksPageController* m_linksPage = nullptr;
-    SearchPageController* m_searchPage = nullptr;
-    ContainerPageController* m_foldersPage = nullptr;
-    ContainerPageController* m_newsBinsPage = nullptr;
-    ItemEvents* m_itemEvents = nullptr;
+    MainFormSearch* m_search = nullptr;
+    MainFormOrganise* m_organise = nullptr;
+    MainFormHelp* m_help = nullptr;
+    MainFormNotices* m_notices = nullptr;
+    std::unique_ptr<CheckFeedback> m_checkFeedback;
     QTabWidget* m_feedBrowserTabs = nullptr;
     std::array<EmbeddedBrowser*, 7> m_browsers{};
     std::array<QLabel*, 4> m_statusPanels{};
@@ -197,19 +173,8 @@ private:
     QTimer m_firstCheckTimer;
     int m_animationFrame = 0;
 
-    TProgramPropertiesForm* m_propertiesForm = nullptr;
-    TAboutForm* m_aboutForm = nullptr;
-    QPointer<TTipOfTheDayForm> m_tipForm;
-    DesktopNotifier* m_notifier = nullptr;
-    NewItemsBatch m_newItems;
-    QTimer m_noticeTimer;
-    qint64 m_lastNoticeMs = -1;
-
     SizeScale m_sizeScale;
     bool m_createdDatabase = false;
-    // Feeds whose failure the status bar reports: those the user asked to check by hand.
-    std::set<int> m_manualChecks;
-    bool m_manualCheckAll = false;
 
     bool m_startingUp = true;
     bool m_exitRequested = false;

@@ -1,6 +1,6 @@
 #include "app/main_form_exchange.h"
 
-#include "app/main_form.h"
+#include "app/main_window_context.h"
 #include "core/language.h"
 #include "exchange/opml_export.h"
 #include "exchange/rss_import.h"
@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QProgressDialog>
 #include <QTreeView>
 
@@ -53,15 +54,15 @@ private:
 
 } // namespace
 
-MainFormExchange::MainFormExchange(TMainForm& form) : QObject(&form), m_form(form) {
+MainFormExchange::MainFormExchange(MainWindowContext& main) : QObject(main.Window()), m_main(main) {
     setObjectName(QStringLiteral("MainFormExchange"));
     chooseOpenFile = [this](const QString& filter) {
-        return RefuseTheDatabase(ChooseFileToOpen(&m_form, {}, {}, filter));
+        return RefuseTheDatabase(ChooseFileToOpen(m_main.Window(), {}, {}, filter));
     };
     chooseSaveFile = [this](const QString& filter, const QString& suffix) {
-        return RefuseTheDatabase(ChooseFileToSave(&m_form, {}, {}, filter, suffix));
+        return RefuseTheDatabase(ChooseFileToSave(m_main.Window(), {}, {}, filter, suffix));
     };
-    MainWindowActions* actions = form.Actions();
+    MainWindowActions* actions = main.Actions();
     const auto on = [this, actions](const char* name, auto&& handler) {
         connect(actions->Action(name), &QAction::triggered, this, handler);
     };
@@ -81,9 +82,9 @@ MainFormExchange::MainFormExchange(TMainForm& form) : QObject(&form), m_form(for
 MainFormExchange::~MainFormExchange() = default;
 
 QString MainFormExchange::RefuseTheDatabase(const QString& chosen) const {
-    if (!IsDatabaseOrItsCompanion(chosen, m_form.Settings().databasePath))
+    if (!IsDatabaseOrItsCompanion(chosen, m_main.Settings().databasePath))
         return chosen;
-    InfoUser(translate("LNG_MainForm_ChosenFileIsTheDatabase").arg(chosen), {}, &m_form);
+    InfoUser(translate("LNG_MainForm_ChosenFileIsTheDatabase").arg(chosen), {}, m_main.Window());
     return {};
 }
 
@@ -93,12 +94,12 @@ QString MainFormExchange::ShippedListPath() {
 }
 
 TNewFromOPMLForm* MainFormExchange::ImportForm() {
-    if (m_importForm == nullptr && m_form.Database() != nullptr) {
+    if (m_importForm == nullptr && m_main.Database() != nullptr) {
         // Feed checks hold still while feeds are added, and go on as they were after.
         m_importForm = new TNewFromOPMLForm(
-            *m_form.Database(),
+            *m_main.Database(),
             [this, wasActive = false, wasPaused = false](bool adding) mutable {
-                FeedRetrieval* retrieval = m_form.Retrieval();
+                FeedRetrieval* retrieval = m_main.Retrieval();
                 if (retrieval == nullptr)
                     return;
                 if (adding) {
@@ -111,20 +112,20 @@ TNewFromOPMLForm* MainFormExchange::ImportForm() {
                     retrieval->SetSchedulingActive(wasActive);
                 }
             },
-            &m_form);
+            m_main.Window());
     }
     return m_importForm;
 }
 
 TFeedExportToRSSForm* MainFormExchange::ExportForm() {
     if (m_exportForm == nullptr)
-        m_exportForm = new TFeedExportToRSSForm(&m_form);
+        m_exportForm = new TFeedExportToRSSForm(m_main.Window());
     return m_exportForm;
 }
 
 void MainFormExchange::ShowImport(const QString& path) {
     TNewFromOPMLForm* dialog = ImportForm();
-    FeedsPageController* feeds = m_form.FeedsPage();
+    FeedsPageController* feeds = m_main.FeedsPage();
     if (dialog == nullptr || feeds == nullptr)
         return;
     dialog->SetFilePath(path);
@@ -137,31 +138,31 @@ void MainFormExchange::ShowImport(const QString& path) {
     try {
         feeds->FillGroupSelector();
     } catch (const std::exception& error) {
-        InfoUser(QString::fromUtf8(error.what()), {}, &m_form);
+        InfoUser(QString::fromUtf8(error.what()), {}, m_main.Window());
     }
 }
 
 void MainFormExchange::ExportFeedList() {
-    TSQLiteDatabase* db = m_form.Database();
+    TSQLiteDatabase* db = m_main.Database();
     if (db == nullptr)
         return;
     const QString path =
         chooseSaveFile(QStringLiteral("OPML files (*.opml)"), QStringLiteral("opml"));
     if (path.isEmpty())
         return;
-    ProgressWindow progress(&m_form, translate("LNG_A_File_Export_FeedListToOPML"));
+    ProgressWindow progress(m_main.Window(), translate("LNG_A_File_Export_FeedListToOPML"));
     try {
         const ExportResult result = ExportOpml(*db, path, progress.Step());
         if (!result.error.isEmpty())
-            InfoUser(result.error, {}, &m_form);
+            InfoUser(result.error, {}, m_main.Window());
     } catch (const std::exception& error) {
-        InfoUser(QString::fromUtf8(error.what()), {}, &m_form);
+        InfoUser(QString::fromUtf8(error.what()), {}, m_main.Window());
     }
 }
 
 void MainFormExchange::ExportFeedToRss() {
-    TSQLiteDatabase* db = m_form.Database();
-    FeedsPageController* feeds = m_form.FeedsPage();
+    TSQLiteDatabase* db = m_main.Database();
+    FeedsPageController* feeds = m_main.FeedsPage();
     if (db == nullptr || feeds == nullptr)
         return;
     const std::optional<int> feedId = feeds->SelectedFeedId();
@@ -180,19 +181,19 @@ void MainFormExchange::ExportFeedToRss() {
         for (const QModelIndex& row : rows)
             choice.itemIds.push_back(feeds->ItemModel()->Rows().ItemId(row.row()));
     }
-    ProgressWindow progress(&m_form, translate("LNG_A_File_Export_FeedToRSS"));
+    ProgressWindow progress(m_main.Window(), translate("LNG_A_File_Export_FeedToRSS"));
     try {
         const ExportResult result = ::ExportFeedToRss(*db, *feedId, choice, path, progress.Step());
         if (!result.error.isEmpty())
-            InfoUser(result.error, {}, &m_form);
+            InfoUser(result.error, {}, m_main.Window());
     } catch (const std::exception& error) {
-        InfoUser(QString::fromUtf8(error.what()), {}, &m_form);
+        InfoUser(QString::fromUtf8(error.what()), {}, m_main.Window());
     }
 }
 
 void MainFormExchange::ImportFromRss() {
-    TSQLiteDatabase* db = m_form.Database();
-    FeedsPageController* feeds = m_form.FeedsPage();
+    TSQLiteDatabase* db = m_main.Database();
+    FeedsPageController* feeds = m_main.FeedsPage();
     if (db == nullptr || feeds == nullptr)
         return;
     const std::optional<int> feedId = feeds->SelectedFeedId();
@@ -205,7 +206,7 @@ void MainFormExchange::ImportFromRss() {
     QString failure;
     RssImportResult imported;
     {
-        ProgressWindow progress(&m_form, translate("LNG_A_File_ImportFromRSS"));
+        ProgressWindow progress(m_main.Window(), translate("LNG_A_File_ImportFromRSS"));
         try {
             imported = ImportRssFile(*db, *feedId, path, progress.Step());
             failure = imported.error;
@@ -218,5 +219,5 @@ void MainFormExchange::ImportFromRss() {
     }
     QApplication::restoreOverrideCursor();
     // A file imported twice stores nothing the second time; saying so tells it from a failure.
-    InfoUser(failure.isEmpty() ? RssImportSummary(imported) : failure, {}, &m_form);
+    InfoUser(failure.isEmpty() ? RssImportSummary(imported) : failure, {}, m_main.Window());
 }

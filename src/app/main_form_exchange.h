@@ -7,7 +7,7 @@
 #include <memory>
 
 class TFeedExportToRSSForm;
-class TMainForm;
+class MainWindowContext;
 class TNewFromOPMLForm;
 
 /// The main window's OPML and RSS file actions: subscribing from an OPML file (chosen, or the
@@ -16,7 +16,7 @@ class TNewFromOPMLForm;
 class MainFormExchange : public QObject {
     Q_OBJECT
 public:
-    explicit MainFormExchange(TMainForm& form);
+    explicit MainFormExchange(MainWindowContext& main);
     ~MainFormExchange() override;
 
     /// The file choosers; tests answer them themselves. An empty path means cancelled.
@@ -40,7 +40,7 @@ private:
     /// The chosen file, or an empty text (and a message) when it is the database itself.
     [[nodiscard]] QString RefuseTheDatabase(const QString& chosen) const;
 
-    TMainForm& m_form;
+    MainWindowContext& m_main;
     TNewFromOPMLForm* m_importForm = nullptr;
     TFeedExportToRSSForm* m_exportForm = nullptr;
 };

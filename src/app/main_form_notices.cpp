@@ -1,6 +1,7 @@
-// Desktop notifications about new items while the main window is out of sight.
+#include "app/main_form_notices.h"
+
 #include "app/desktop_notifier.h"
-#include "app/main_form.h"
+#include "app/main_window_context.h"
 #include "retrieval/feed_retrieval.h"
 #include "views/feed_lists.h"
 #include "views/ui/feed_list_model.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QMainWindow>
 
 namespace {
 
@@ -19,8 +21,10 @@ constexpr qint64 kNoticeSpacingMs = 30000;
 
 } // namespace
 
-void TMainForm::SetUpNotices() {
-    m_notifier = new DesktopNotifier(m_tray, this);
+MainFormNotices::MainFormNotices(MainWindowContext& main, QSystemTrayIcon* tray,
+                                 std::function<void()> restoreWindow)
+    : QObject(main.Window()), m_main(main), m_restoreWindow(std::move(restoreWindow)) {
+    m_notifier = new DesktopNotifier(tray, this);
     connect(m_notifier, &DesktopNotifier::activated, this,
             [this](int feedId) { ShowFeedFromNotice(feedId); });
     m_noticeTimer.setSingleShot(true);
@@ -28,14 +32,16 @@ void TMainForm::SetUpNotices() {
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { SendCollectedNotice(); });
 }
 
-void TMainForm::CollectNewItems(int feedId, int newItems) {
+void MainFormNotices::CollectNewItems(int feedId, int newItems) {
     // Someone looking at the window sees the new counts there.
-    if (newItems <= 0 || !m_settings.desktopNotifications || (isVisible() && isActiveWindow()))
+    const QMainWindow* window = m_main.Window();
+    if (newItems <= 0 || !m_main.Settings().desktopNotifications ||
+        (window->isVisible() && window->isActiveWindow()))
         return;
     QString title = QStringLiteral("#%1").arg(feedId);
-    if (m_db) {
+    if (TSQLiteDatabase* db = m_main.Database()) {
         try {
-            if (const std::optional<FeedRowRefresh> row = FeedRowById(*m_db, feedId))
+            if (const std::optional<FeedRowRefresh> row = FeedRowById(*db, feedId))
                 title = row->row.title;
         } catch (const std::exception&) {
             // Told without its title.
@@ -46,11 +52,11 @@ void TMainForm::CollectNewItems(int feedId, int newItems) {
         m_noticeTimer.start(kGatherMs);
 }
 
-void TMainForm::SendCollectedNotice() {
+void MainFormNotices::SendCollectedNotice() {
     if (m_newItems.IsEmpty())
         return;
     // The round of checks is still running: its later feeds belong in the same notice.
-    if (m_retrieval && !m_retrieval->AllIdle()) {
+    if (m_main.Retrieval() != nullptr && !m_main.Retrieval()->AllIdle()) {
         m_noticeTimer.start(kGatherMs);
         return;
     }
@@ -59,7 +65,7 @@ void TMainForm::SendCollectedNotice() {
         m_noticeTimer.start(static_cast<int>(kNoticeSpacingMs - (now - m_lastNoticeMs)));
         return;
     }
-    if (!m_settings.desktopNotifications) {
+    if (!m_main.Settings().desktopNotifications) {
         (void)m_newItems.Take();
         return;
     }
@@ -68,20 +74,21 @@ void TMainForm::SendCollectedNotice() {
     m_notifier->Notify(notice.summary, notice.body, notice.feedId);
 }
 
-void TMainForm::ShowFeedFromNotice(int feedId) {
-    RestoreFromTray();
-    if (!m_feedsPage)
+void MainFormNotices::ShowFeedFromNotice(int feedId) {
+    m_restoreWindow();
+    FeedsPageController* feeds = m_main.FeedsPage();
+    if (feeds == nullptr)
         return;
-    m_pages->setCurrentIndex(static_cast<int>(MainPage::Feeds));
-    ReportingFailures([this, feedId] {
-        int row = m_feedsPage->FeedModel()->LastRowOf(feedId);
+    m_main.Pages()->setCurrentIndex(static_cast<int>(MainPage::Feeds));
+    m_main.ReportingFailures([feeds, feedId] {
+        int row = feeds->FeedModel()->LastRowOf(feedId);
         if (row < 0) {
             // The feed is in another group: the all-feeds entry lists every feed.
-            m_feedsPage->GroupSelector()->setCurrentIndex(0);
-            m_feedsPage->FillFeedList();
-            row = m_feedsPage->FeedModel()->LastRowOf(feedId);
+            feeds->GroupSelector()->setCurrentIndex(0);
+            feeds->FillFeedList();
+            row = feeds->FeedModel()->LastRowOf(feedId);
         }
         if (row >= 0)
-            m_feedsPage->SelectFeedRow(row);
+            feeds->SelectFeedRow(row);
     });
 }

@@ -1,6 +1,6 @@
-// The main window's organising side: the Folders and News bins pages, the item state actions
-// on every page, folder and news-bin management and the copy into a bin.
-#include "app/main_form.h"
+#include "app/main_form_organise.h"
+
+#include "app/main_window_context.h"
 #include "core/language.h"
 #include "organise/folder_operations.h"
 #include "organise/news_bins.h"
@@ -19,6 +19,7 @@
 #include "views/ui/message_dialogs.h"
 
 #include <QAction>
+#include <QMainWindow>
 
 namespace {
 
@@ -29,23 +30,35 @@ bool AskToDeleteItems(QWidget* parent) {
 
 } // namespace
 
-void TMainForm::StartOrganising() {
-    m_itemEvents = new ItemEvents(this);
-    m_feedsPage->SetItemEvents(m_itemEvents);
-    m_foldersPage = new ContainerPageController(ContainerPageController::Kind::Folders,
-                                                {m_db.get(), m_pages, m_browsers[4]}, this);
-    m_newsBinsPage = new ContainerPageController(ContainerPageController::Kind::NewsBins,
-                                                 {m_db.get(), m_pages, m_browsers[5]}, this);
+MainFormOrganise::MainFormOrganise(MainWindowContext& main) : QObject(main.Window()), m_main(main) {
+    ConnectActions();
+}
+
+MainFormOrganise::~MainFormOrganise() {
+    Stop();
+}
+
+void MainFormOrganise::Start(EmbeddedBrowser* folderBrowser, EmbeddedBrowser* binBrowser,
+                             SearchPageController* search) {
+    QMainWindow* window = m_main.Window();
+    m_itemEvents = new ItemEvents(window);
+    m_main.FeedsPage()->SetItemEvents(m_itemEvents);
+    m_foldersPage =
+        new ContainerPageController(ContainerPageController::Kind::Folders,
+                                    {m_main.Database(), m_main.Pages(), folderBrowser}, window);
+    m_newsBinsPage =
+        new ContainerPageController(ContainerPageController::Kind::NewsBins,
+                                    {m_main.Database(), m_main.Pages(), binBrowser}, window);
     // Search results show items of the same table: their icons follow marks made elsewhere.
-    if (m_searchPage != nullptr)
-        connect(m_itemEvents, &ItemEvents::readChanged, m_searchPage,
-                [this](const QList<int>& itemIds, int read) {
+    if (search != nullptr)
+        connect(m_itemEvents, &ItemEvents::readChanged, search,
+                [search](const QList<int>& itemIds, int read) {
                     for (const int itemId : itemIds)
-                        m_searchPage->ResultModel()->SetRead(itemId, read);
+                        search->ResultModel()->SetRead(itemId, read);
                 });
 }
 
-void TMainForm::StopOrganising() {
+void MainFormOrganise::Stop() {
     // The pages go before the lists and browsers they are connected to.
     delete m_foldersPage;
     m_foldersPage = nullptr;
@@ -53,25 +66,8 @@ void TMainForm::StopOrganising() {
     m_newsBinsPage = nullptr;
 }
 
-void TMainForm::FillFolderList() {
-    m_foldersPage->FillContainerList();
-}
-
-void TMainForm::FillNewsBinList() {
-    m_newsBinsPage->FillContainerList();
-}
-
-void TMainForm::FolderItemAdded(int folderId) {
-    FolderItemsAdded(folderId, 1);
-}
-
-void TMainForm::FolderItemsAdded(int folderId, int count) {
-    if (m_foldersPage)
-        m_foldersPage->FolderItemsAdded(folderId, count);
-}
-
-ContainerPageController* TMainForm::ContainerPageInFront() const {
-    switch (m_pages->CurrentPage()) {
+ContainerPageController* MainFormOrganise::ContainerPageInFront() const {
+    switch (m_main.Pages()->CurrentPage()) {
     case MainPage::Folders:
         return m_foldersPage;
     case MainPage::NewsBins:
@@ -81,53 +77,54 @@ ContainerPageController* TMainForm::ContainerPageInFront() const {
     }
 }
 
-void TMainForm::ConnectOrganiseActions() {
+void MainFormOrganise::ConnectActions() {
     const auto on = [this](const char* name, std::function<void()> work) {
-        connect(m_actions->Action(name), &QAction::triggered, this, [this, work = std::move(work)] {
-            if (m_feedsPage)
-                ReportingFailures(work);
-        });
+        connect(m_main.Actions()->Action(name), &QAction::triggered, this,
+                [this, work = std::move(work)] {
+                    if (m_main.FeedsPage() != nullptr)
+                        m_main.ReportingFailures(work);
+                });
     };
     const auto feedsInFront = [this] {
-        return m_pages->CurrentPage() == MainPage::Feeds;
+        return m_main.Pages()->CurrentPage() == MainPage::Feeds;
     };
 
     on("A_Item_MarkAsRead", [=, this] {
         if (feedsInFront())
-            m_feedsPage->MarkSelectedItems(true);
-        else if (m_pages->CurrentPage() == MainPage::Folders)
+            m_main.FeedsPage()->MarkSelectedItems(true);
+        else if (m_main.Pages()->CurrentPage() == MainPage::Folders)
             m_foldersPage->MarkSelectedItems(true);
     });
     on("A_Item_MarkAsUnread", [=, this] {
         if (feedsInFront())
-            m_feedsPage->MarkSelectedItems(false);
-        else if (m_pages->CurrentPage() == MainPage::Folders)
+            m_main.FeedsPage()->MarkSelectedItems(false);
+        else if (m_main.Pages()->CurrentPage() == MainPage::Folders)
             m_foldersPage->MarkSelectedItems(false);
     });
     on("A_Item_MarkAllAsRead", [=, this] {
         if (feedsInFront())
-            m_feedsPage->MarkAllItemsRead();
-        else if (m_pages->CurrentPage() == MainPage::Folders)
+            m_main.FeedsPage()->MarkAllItemsRead();
+        else if (m_main.Pages()->CurrentPage() == MainPage::Folders)
             m_foldersPage->MarkAllItemsRead();
     });
     on("A_Item_MarkFeedAsRead", [=, this] {
         if (feedsInFront())
-            m_feedsPage->MarkFeedRead();
+            m_main.FeedsPage()->MarkFeedRead();
     });
     for (const ItemColorChoice& choice : kItemColorChoices) {
         on(choice.action, [=, this, color = choice.value] {
             if (feedsInFront())
-                m_feedsPage->SetSelectedItemsColor(color);
+                m_main.FeedsPage()->SetSelectedItemsColor(color);
             else if (ContainerPageController* page = ContainerPageInFront())
                 page->SetSelectedItemsColor(color);
         });
     }
     on("A_Item_Delete", [=, this] {
         const auto confirm = [this] {
-            return AskToDeleteItems(this);
+            return AskToDeleteItems(m_main.Window());
         };
         if (feedsInFront())
-            m_feedsPage->DeleteSelectedItems(confirm);
+            m_main.FeedsPage()->DeleteSelectedItems(confirm);
         else if (ContainerPageController* page = ContainerPageInFront())
             page->DeleteSelectedItems(confirm);
     });
@@ -135,18 +132,18 @@ void TMainForm::ConnectOrganiseActions() {
          {std::pair{"A_Item_NextItem", 1}, std::pair{"A_Item_PreviousItem", -1}}) {
         on(name, [=, this, step = step] {
             if (feedsInFront())
-                m_feedsPage->MoveToItem(step);
+                m_main.FeedsPage()->MoveToItem(step);
             else if (ContainerPageController* page = ContainerPageInFront())
                 page->MoveToItem(step);
-            else if (m_pages->CurrentPage() == MainPage::Search)
-                MoveFocusedRow(m_pages->SearchResultList(), step);
+            else if (m_main.Pages()->CurrentPage() == MainPage::Search)
+                MoveFocusedRow(m_main.Pages()->SearchResultList(), step);
         });
     }
     on("A_Item_NextUnreadItem", [=, this] {
         if (feedsInFront())
-            (void)m_feedsPage->MoveToNextUnread();
+            (void)m_main.FeedsPage()->MoveToNextUnread();
     });
-    connect(m_actions->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
+    connect(m_main.Actions()->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
         if (ContainerPageController* page = ContainerPageInFront())
             page->SelectAllItems();
     });
@@ -157,94 +154,95 @@ void TMainForm::ConnectOrganiseActions() {
         const std::optional<int> folderId = m_foldersPage->SelectedContainerId();
         if (!folderId ||
             !AskUser(translate("LNG_MainForm_DoYouWantToRemoveFolder"), kAskUserQuestion,
-                     QStringLiteral("description-dialogs-deletefolder.html"), this))
+                     QStringLiteral("description-dialogs-deletefolder.html"), m_main.Window()))
             return;
         const BusyCursor busy;
-        DeleteFolder(*m_db, *folderId);
+        DeleteFolder(*m_main.Database(), *folderId);
         m_foldersPage->FillContainerList();
     });
     on("A_Newsbin_New", [this] { EditNewsBin(true); });
     on("A_Newsbin_Edit", [this] { EditNewsBin(false); });
     on("A_Newsbin_Delete", [this] {
         const std::optional<int> binId = m_newsBinsPage->SelectedContainerId();
-        if (!binId || !AskUser(translate("LNG_MainForm_DoYouWantToRemoveNewsbin"), kAskUserQuestion,
-                               QStringLiteral("description-dialogs-deletenewsbin.html"), this))
+        if (!binId ||
+            !AskUser(translate("LNG_MainForm_DoYouWantToRemoveNewsbin"), kAskUserQuestion,
+                     QStringLiteral("description-dialogs-deletenewsbin.html"), m_main.Window()))
             return;
-        DeleteNewsBin(*m_db, *binId);
+        DeleteNewsBin(*m_main.Database(), *binId);
         m_newsBinsPage->FillContainerList();
     });
     on("A_Item_CopyToNewsBin", [this] { CopyToNewsBinAction(); });
 }
 
-void TMainForm::EditFolder(bool newFolder) {
+void MainFormOrganise::EditFolder(bool newFolder) {
     std::optional<int> folderId;
     FolderDraft draft;
     if (!newFolder) {
         folderId = m_foldersPage->SelectedContainerId();
         if (!folderId)
             return;
-        const std::optional<FolderDraft> stored = ReadFolderDraft(*m_db, *folderId);
+        const std::optional<FolderDraft> stored = ReadFolderDraft(*m_main.Database(), *folderId);
         if (!stored)
             return;
         draft = *stored;
     }
     TFolderEditForm form(
         [this, except = folderId.value_or(0)](const QString& title) {
-            return FolderTitleTaken(*m_db, title, except);
+            return FolderTitleTaken(*m_main.Database(), title, except);
         },
-        this);
+        m_main.Window());
     form.Prepare(newFolder, draft);
     if (form.exec() != QDialog::Accepted)
         return;
     const BusyCursor busy;
     if (newFolder)
-        CreateFolder(*m_db, form.Draft(), m_sizeScale);
+        CreateFolder(*m_main.Database(), form.Draft(), m_main.DefaultSizeScale());
     else
-        SaveFolder(*m_db, *folderId, form.Draft());
+        SaveFolder(*m_main.Database(), *folderId, form.Draft());
     m_foldersPage->FillContainerList();
 }
 
-void TMainForm::EditNewsBin(bool newBin) {
+void MainFormOrganise::EditNewsBin(bool newBin) {
     std::optional<int> binId;
     NewsBinDraft draft;
     if (!newBin) {
         binId = m_newsBinsPage->SelectedContainerId();
         if (!binId)
             return;
-        const std::optional<NewsBinDraft> stored = ReadNewsBinDraft(*m_db, *binId);
+        const std::optional<NewsBinDraft> stored = ReadNewsBinDraft(*m_main.Database(), *binId);
         if (!stored)
             return;
         draft = *stored;
     }
     TNewsBinEditForm form(
         [this, except = binId.value_or(0)](const QString& title) {
-            return NewsBinTitleTaken(*m_db, title, except);
+            return NewsBinTitleTaken(*m_main.Database(), title, except);
         },
-        this);
+        m_main.Window());
     form.Prepare(newBin, draft);
     if (form.exec() != QDialog::Accepted)
         return;
     if (newBin)
-        CreateNewsBin(*m_db, form.Draft(), m_sizeScale);
+        CreateNewsBin(*m_main.Database(), form.Draft(), m_main.DefaultSizeScale());
     else
-        SaveNewsBin(*m_db, *binId, form.Draft());
+        SaveNewsBin(*m_main.Database(), *binId, form.Draft());
     m_newsBinsPage->FillContainerList();
 }
 
-void TMainForm::CopyToNewsBinAction() {
-    TCopyToNewsBinForm form(this);
-    form.Prepare(NewsBinTitles(*m_db));
+void MainFormOrganise::CopyToNewsBinAction() {
+    TCopyToNewsBinForm form(m_main.Window());
+    form.Prepare(NewsBinTitles(*m_main.Database()));
     if (form.exec() != QDialog::Accepted)
         return;
-    const std::optional<int> binId = NewsBinIdByTitle(*m_db, form.ChosenTitle());
+    const std::optional<int> binId = NewsBinIdByTitle(*m_main.Database(), form.ChosenTitle());
     if (!binId)
         return;
     // From the page in front; the Search and Links pages copy nothing.
     CopySource source = CopySource::Feed;
     std::vector<int> keys;
-    switch (m_pages->CurrentPage()) {
+    switch (m_main.Pages()->CurrentPage()) {
     case MainPage::Feeds:
-        keys = m_feedsPage->SelectedItemIds();
+        keys = m_main.FeedsPage()->SelectedItemIds();
         break;
     case MainPage::Folders:
         source = CopySource::Folder;
@@ -259,6 +257,6 @@ void TMainForm::CopyToNewsBinAction() {
     }
     if (keys.empty())
         return;
-    const int copied = CopyToNewsBin(*m_db, *binId, source, keys);
+    const int copied = CopyToNewsBin(*m_main.Database(), *binId, source, keys);
     m_newsBinsPage->NewsBinItemsAdded(*binId, copied);
 }

@@ -1,5 +1,6 @@
-// The main window's wiring of the Links and Search pages.
-#include "app/main_form.h"
+#include "app/main_form_search.h"
+
+#include "app/main_window_context.h"
 #include "core/program_info.h"
 #include "organise/ui/search_models.h"
 #include "organise/ui/search_page_controller.h"
@@ -10,36 +11,40 @@
 #include "views/ui/open_in_browser.h"
 
 #include <QAction>
-#include <QLabel>
+#include <QMainWindow>
 
-void TMainForm::BuildLinksAndSearch() {
-    m_linksPage = new LinksPageController(m_db.get(), m_pages, m_actions, this);
-    m_searchPage = new SearchPageController({m_db.get(), m_pages, m_browsers[6]}, this);
+MainFormSearch::MainFormSearch(MainWindowContext& main) : QObject(main.Window()), m_main(main) {}
+
+void MainFormSearch::Build(EmbeddedBrowser* browser) {
+    QMainWindow* window = m_main.Window();
+    m_linksPage =
+        new LinksPageController(m_main.Database(), m_main.Pages(), m_main.Actions(), window);
+    m_searchPage = new SearchPageController({m_main.Database(), m_main.Pages(), browser}, window);
 }
 
-void TMainForm::ConnectLinksAndSearch() {
-    ReportingFailures([this] { m_linksPage->FillLinkList(); });
+void MainFormSearch::Connect() {
+    FeedsPageController* feeds = m_main.FeedsPage();
+    m_main.ReportingFailures([this] { m_linksPage->FillLinkList(); });
     // A link added from an item page shows at once.
-    connect(m_feedsPage, &FeedsPageController::linkAdded, this,
-            [this] { ReportingFailures([this] { m_linksPage->FillLinkList(); }); });
-    connect(m_actions->Action("A_Browse_Home"), &QAction::triggered, this,
+    connect(feeds, &FeedsPageController::linkAdded, this,
+            [this] { m_main.ReportingFailures([this] { m_linksPage->FillLinkList(); }); });
+    connect(m_main.Actions()->Action("A_Browse_Home"), &QAction::triggered, this,
             [] { OpenInBrowser(QString::fromLatin1(program_info::kHomePage)); });
 
     m_searchPage->BindTexts();
-    m_searchPage->SetStatusReporter(
-        [this](const QString& text) { m_statusPanels[0]->setText(text); });
+    m_searchPage->SetStatusReporter([this](const QString& text) { m_main.ShowMessage(text); });
     // The Search page shares the Feeds page's read countdown, and shows what it marks.
-    connect(m_searchPage, &SearchPageController::resultShown, m_feedsPage,
+    connect(m_searchPage, &SearchPageController::resultShown, feeds,
             &FeedsPageController::StartReadCountdown);
-    connect(m_feedsPage, &FeedsPageController::itemMarkedRead, m_searchPage,
+    connect(feeds, &FeedsPageController::itemMarkedRead, m_searchPage,
             [this](int itemId) { m_searchPage->ResultModel()->SetRead(itemId, 1); });
-    connect(m_pages, &MainPages::pageChanged, m_searchPage, [this](MainPage page) {
+    connect(m_main.Pages(), &MainPages::pageChanged, m_searchPage, [this](MainPage page) {
         if (page == MainPage::Search)
             m_searchPage->PageShown();
     });
 }
 
-void TMainForm::SaveLinksAndSearchAtExit() {
+void MainFormSearch::SaveAtExit() {
     if (m_searchPage != nullptr)
         m_searchPage->Stop();
     if (m_linksPage == nullptr)
@@ -47,6 +52,6 @@ void TMainForm::SaveLinksAndSearchAtExit() {
     try {
         m_linksPage->SaveLinkChecks();
     } catch (const std::exception& failure) {
-        Log(QStringLiteral("Link marks not saved: %1").arg(QString::fromUtf8(failure.what())));
+        qWarning("Link marks not saved: %s", failure.what());
     }
 }

@@ -1,6 +1,6 @@
 #include "app/main_form_subscriptions.h"
 
-#include "app/main_form.h"
+#include "app/main_window_context.h"
 #include "core/language.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/feed_secrets.h"
@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLocale>
+#include <QMainWindow>
 #include <QProgressDialog>
 
 #include <atomic>
@@ -50,9 +51,9 @@ public:
 
 } // namespace
 
-SubscriptionCommands::SubscriptionCommands(TMainForm& form)
-    : QObject(&form), m_form(form), m_secrets(MakeDesktopSecretStore()) {
-    MainWindowActions* actions = form.Actions();
+SubscriptionCommands::SubscriptionCommands(MainWindowContext& main)
+    : QObject(main.Window()), m_main(main), m_secrets(MakeDesktopSecretStore()) {
+    MainWindowActions* actions = main.Actions();
     const auto on = [&](const char* name, auto handler) {
         connect(actions->Action(name), &QAction::triggered, this, handler);
     };
@@ -71,19 +72,19 @@ SubscriptionCommands::SubscriptionCommands(TMainForm& form)
 SubscriptionCommands::~SubscriptionCommands() = default;
 
 TGroupEditForm* SubscriptionCommands::GroupForm() {
-    if (!m_groupForm && m_form.Database() != nullptr)
-        m_groupForm = new TGroupEditForm(*m_form.Database(), &m_form);
+    if (!m_groupForm && m_main.Database() != nullptr)
+        m_groupForm = new TGroupEditForm(*m_main.Database(), m_main.Window());
     return m_groupForm;
 }
 
 TFeedEditForm* SubscriptionCommands::FeedForm() {
-    if (!m_feedForm && m_form.Database() != nullptr) {
-        m_feedForm = new TFeedEditForm(*m_form.Database(), &m_form);
+    if (!m_feedForm && m_main.Database() != nullptr) {
+        m_feedForm = new TFeedEditForm(*m_main.Database(), m_main.Window());
         // New addresses are looked up through the program's proxy, as their checks will be.
         m_feedForm->SetFetcher([this](const std::string& url) {
             FetchRequest request;
             request.url = url;
-            if (FeedRetrieval* retrieval = m_form.Retrieval()) {
+            if (FeedRetrieval* retrieval = m_main.Retrieval()) {
                 const RetrievalSettings& settings = retrieval->Settings();
                 const ProxyChoice proxy =
                     ChooseProxy(1, {}, 0, settings.useProgramProxy,
@@ -102,31 +103,31 @@ TFeedEditForm* SubscriptionCommands::FeedForm() {
 
 TFeedInfoForm* SubscriptionCommands::InfoForm() {
     if (!m_infoForm)
-        m_infoForm = new TFeedInfoForm(&m_form);
+        m_infoForm = new TFeedInfoForm(m_main.Window());
     return m_infoForm;
 }
 
 TNewLJFeedForm* SubscriptionCommands::NameForm() {
-    if (!m_nameForm && m_form.Database() != nullptr)
-        m_nameForm = new TNewLJFeedForm(*m_form.Database(), &m_form);
+    if (!m_nameForm && m_main.Database() != nullptr)
+        m_nameForm = new TNewLJFeedForm(*m_main.Database(), m_main.Window());
     return m_nameForm;
 }
 
 void SubscriptionCommands::Guarded(const std::function<void()>& work) {
-    if (m_form.Database() == nullptr || m_form.FeedsPage() == nullptr)
+    if (m_main.Database() == nullptr || m_main.FeedsPage() == nullptr)
         return;
     try {
         work();
     } catch (const std::exception& failure) {
-        ShowFailure(&m_form, QString::fromUtf8(failure.what()));
+        ShowFailure(m_main.Window(), QString::fromUtf8(failure.what()));
     }
 }
 
 int SubscriptionCommands::SelectedGroupId() const {
-    const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+    const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
     if (selector->currentIndex() <= 0)
         return 0;
-    return GroupIdByTitle(*m_form.Database(), selector->currentText().toStdString());
+    return GroupIdByTitle(*m_main.Database(), selector->currentText().toStdString());
 }
 
 void SubscriptionCommands::CreateGroup() {
@@ -135,8 +136,8 @@ void SubscriptionCommands::CreateGroup() {
         const BusyCursor busy;
         if (!fields)
             return;
-        ::CreateGroup(*m_form.Database(), *fields);
-        m_form.FeedsPage()->FillGroupSelector();
+        ::CreateGroup(*m_main.Database(), *fields);
+        m_main.FeedsPage()->FillGroupSelector();
     });
 }
 
@@ -148,15 +149,15 @@ void SubscriptionCommands::EditGroup() {
                      QStringLiteral("description-dialogs-groupcannotbeedited.html"));
             return;
         }
-        const std::optional<GroupFields> stored = ReadGroup(*m_form.Database(), groupId);
+        const std::optional<GroupFields> stored = ReadGroup(*m_main.Database(), groupId);
         if (!stored)
             return;
         const std::optional<GroupFields> fields = GroupForm()->AskEdit(groupId, *stored);
         const BusyCursor busy;
         if (!fields)
             return;
-        UpdateGroup(*m_form.Database(), groupId, *fields);
-        m_form.FeedsPage()->FillGroupSelector();
+        UpdateGroup(*m_main.Database(), groupId, *fields);
+        m_main.FeedsPage()->FillGroupSelector();
     });
 }
 
@@ -172,76 +173,76 @@ void SubscriptionCommands::DeleteGroup() {
                      QStringLiteral("description-dialogs-deletegroup.html")))
             return;
         const BusyCursor busy;
-        ::DeleteGroup(*m_form.Database(), groupId);
-        m_form.FeedsPage()->FillGroupSelector();
+        ::DeleteGroup(*m_main.Database(), groupId);
+        m_main.FeedsPage()->FillGroupSelector();
     });
 }
 
 void SubscriptionCommands::NewFeed() {
     Guarded([this] {
-        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
         TFeedEditForm* dialog = FeedForm();
         dialog->PrepareNew(Entries(selector), selector->currentIndex());
         const std::optional<FeedDialogResult> result = dialog->Ask();
         const BusyCursor busy;
         if (!result)
             return;
-        const std::optional<int> feedId = AddFeed(*m_form.Database(), result->settings);
+        const std::optional<int> feedId = AddFeed(*m_main.Database(), result->settings);
         if (!feedId)
             return;
         SavePassword(*feedId, *result);
         if (dialog->ChosenGroupEntry() == selector->currentIndex())
-            m_form.FeedsPage()->FillFeedList();
+            m_main.FeedsPage()->FillFeedList();
     });
 }
 
 void SubscriptionCommands::EditFeed() {
     Guarded([this] {
-        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        const std::optional<int> feedId = m_main.FeedsPage()->SelectedFeedId();
         if (!feedId)
             return;
-        const std::optional<FeedSettings> stored = ReadFeedSettings(*m_form.Database(), *feedId);
+        const std::optional<FeedSettings> stored = ReadFeedSettings(*m_main.Database(), *feedId);
         if (!stored)
             return;
-        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
         TFeedEditForm* dialog = FeedForm();
         dialog->PrepareEdit(*feedId, *stored, Entries(selector));
         const std::optional<FeedDialogResult> result = dialog->Ask();
         const BusyCursor busy;
         if (!result)
             return;
-        if (!UpdateFeed(*m_form.Database(), *feedId, result->settings))
+        if (!UpdateFeed(*m_main.Database(), *feedId, result->settings))
             return;
         SavePassword(*feedId, *result);
         if (dialog->ChosenGroupEntry() == selector->currentIndex())
-            m_form.FeedsPage()->FillFeedList();
+            m_main.FeedsPage()->FillFeedList();
     });
 }
 
 void SubscriptionCommands::DeleteFeed() {
     Guarded([this] {
-        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        const std::optional<int> feedId = m_main.FeedsPage()->SelectedFeedId();
         if (!feedId)
             return;
         if (!AskUser(translate("LNG_MainForm_DoYouWantToRemoveFeed"), kAskUserQuestion,
                      QStringLiteral("description-dialogs-deletefeed.html")))
             return;
         const BusyCursor busy;
-        ::DeleteFeed(*m_form.Database(), *feedId);
+        ::DeleteFeed(*m_main.Database(), *feedId);
         // As if the group had been chosen again: store it and rebuild the feed list.
-        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
-        ChooseGroup(*m_form.Database(), selector->currentIndex(), selector->currentText());
-        m_form.FeedsPage()->FillFeedList();
+        const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
+        ChooseGroup(*m_main.Database(), selector->currentIndex(), selector->currentText());
+        m_main.FeedsPage()->FillFeedList();
     });
 }
 
 void SubscriptionCommands::ShowFeedInfo() {
     Guarded([this] {
-        const std::optional<int> feedId = m_form.FeedsPage()->SelectedFeedId();
+        const std::optional<int> feedId = m_main.FeedsPage()->SelectedFeedId();
         if (!feedId)
             return;
         const std::optional<FeedInformation> information =
-            ReadFeedInformation(*m_form.Database(), *feedId);
+            ReadFeedInformation(*m_main.Database(), *feedId);
         if (!information)
             return;
         InfoForm()->Fill(*information);
@@ -258,10 +259,10 @@ void SubscriptionCommands::NewFeedByName(SpecialService service) {
             return;
         const int groupId = SelectedGroupId();
         if (!answer->changeSettings) {
-            AddSpecialFeed(*m_form.Database(), SpecialFeedDefaults(service, answer->name, groupId));
+            AddSpecialFeed(*m_main.Database(), SpecialFeedDefaults(service, answer->name, groupId));
             return;
         }
-        const QComboBox* selector = m_form.FeedsPage()->GroupSelector();
+        const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
         TFeedEditForm* dialog = FeedForm();
         dialog->PrepareNew(Entries(selector), selector->currentIndex(),
                            std::pair{SpecialFeedAddress(service, answer->name),
@@ -269,7 +270,7 @@ void SubscriptionCommands::NewFeedByName(SpecialService service) {
         const std::optional<FeedDialogResult> result = dialog->Ask();
         if (!result)
             return;
-        if (const std::optional<int> feedId = AddSpecialFeed(*m_form.Database(), result->settings))
+        if (const std::optional<int> feedId = AddSpecialFeed(*m_main.Database(), result->settings))
             SavePassword(*feedId, *result);
     });
 }
@@ -290,16 +291,16 @@ void SubscriptionCommands::SavePassword(int /*feedId*/, const FeedDialogResult& 
 }
 
 void SubscriptionCommands::CompactDatabase() {
-    TSQLiteDatabase* db = m_form.Database();
+    TSQLiteDatabase* db = m_main.Database();
     if (db == nullptr)
         return;
-    FeedRetrieval* retrieval = m_form.Retrieval();
+    FeedRetrieval* retrieval = m_main.Retrieval();
     const bool wasPaused = retrieval == nullptr || retrieval->IsPaused();
     if (!wasPaused)
         retrieval->PauseChecking();
 
     QProgressDialog progress(translate("LNG_MainForm_CompactingDatabase"), QString(), 0, 0,
-                             &m_form);
+                             m_main.Window());
     progress.setObjectName(QStringLiteral("CompactProgress"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
@@ -324,7 +325,7 @@ void SubscriptionCommands::CompactDatabase() {
         retrieval->ResumeChecking();
 
     if (!failure.empty()) {
-        ShowFailure(&m_form, QString::fromStdString(failure));
+        ShowFailure(m_main.Window(), QString::fromStdString(failure));
         return;
     }
     InfoUser(translate("LNG_MainForm_CompactDatabaseDone")

@@ -12,7 +12,7 @@ class SecretStore;
 class TFeedEditForm;
 class TFeedInfoForm;
 class TGroupEditForm;
-class TMainForm;
+class MainWindowContext;
 class TNewLJFeedForm;
 struct FeedDialogResult;
 
@@ -23,7 +23,7 @@ struct FeedDialogResult;
 class SubscriptionCommands : public QObject {
     Q_OBJECT
 public:
-    explicit SubscriptionCommands(TMainForm& form);
+    explicit SubscriptionCommands(MainWindowContext& main);
     ~SubscriptionCommands() override;
 
     void CreateGroup();
@@ -53,7 +53,7 @@ private:
     /// Stores or removes the password the dialog collected, for the feed.
     void SavePassword(int feedId, const FeedDialogResult& result);
 
-    TMainForm& m_form;
+    MainWindowContext& m_main;
     std::unique_ptr<SecretStore> m_secrets;
     QPointer<TGroupEditForm> m_groupForm;
     QPointer<TFeedEditForm> m_feedForm;
