@@ -9,6 +9,7 @@
 #include "retrieval/feed_retrieval.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/gui/desktop_profile.h"
 #include "support/gui/modal_helpers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/embedded_browser.h"
@@ -34,21 +35,9 @@ namespace {
 class DesktopProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString database = m_dir.filePath("news.rdb");
-        {
-            TSQLiteDatabase db(database.toStdString());
-            PrepareDatabase(db);
-        }
-        const auto store = OpenSettingsFile(m_dir.filePath("settings.ini"));
-        store->setValue("DF30C27C7F534D8B2C5D2DF7AC25D96E", database);
-        store->setValue("70F39EF0B2A1047937FEA788F112399A", 0); // not minimised
-        store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0); // no splash
-        store->setValue("7C1F6E506B845AFA8173F4BE6A65FB18", 0); // no tip at start
-        store->sync();
-        m_form = std::make_unique<TMainForm>(MainFormEnvironment{
-            QStringLiteral(NIMBREL_BIN_DIR),
-            [this] { return OpenSettingsFile(m_dir.filePath("settings.ini")); }, std::nullopt});
+        ASSERT_TRUE(m_profile.IsValid());
+        m_profile.Prepare();
+        m_form = std::make_unique<TMainForm>(m_profile.Environment());
         ASSERT_TRUE(m_form->Start());
     }
     void TearDown() override {
@@ -58,7 +47,7 @@ protected:
 
     QAction* A(const char* name) const { return m_form->Actions()->Action(name); }
 
-    QTemporaryDir m_dir;
+    DesktopProfile m_profile;
     std::unique_ptr<TMainForm> m_form;
 };
 

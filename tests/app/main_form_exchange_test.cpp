@@ -8,6 +8,7 @@
 #include "exchange/ui/opml_outline_model.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/gui/desktop_profile.h"
 #include "support/gui/modal_helpers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/ui/feeds_page_controller.h"
@@ -30,27 +31,15 @@ namespace {
 class MainFormExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString database = m_dir.filePath("news.rdb");
-        {
-            TSQLiteDatabase db(database.toStdString());
-            PrepareDatabase(db);
-        }
-        const auto store = OpenSettingsFile(m_dir.filePath("settings.ini"));
-        store->setValue("DF30C27C7F534D8B2C5D2DF7AC25D96E", database);
-        store->setValue("70F39EF0B2A1047937FEA788F112399A", 0); // not minimised at start
-        store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0); // no splash
+        ASSERT_TRUE(m_profile.IsValid());
+        m_profile.Prepare({}, true);
     }
-    MainFormEnvironment Environment() const {
-        const QString settings = m_dir.filePath("settings.ini");
-        return {QStringLiteral(NIMBREL_BIN_DIR), [settings] { return OpenSettingsFile(settings); },
-                std::nullopt};
-    }
+    MainFormEnvironment Environment() const { return m_profile.Environment(); }
     static int Count(TMainForm& form, const char* sql) {
         return form.Database()->Query(sql).IntegerField(0);
     }
 
-    QTemporaryDir m_dir;
+    DesktopProfile m_profile;
 };
 
 TEST_F(MainFormExchangeTest, TheShippedListIsImportedIntoFolderGroupsAndTheFileActionsWrite) {
@@ -78,10 +67,10 @@ TEST_F(MainFormExchangeTest, TheShippedListIsImportedIntoFolderGroupsAndTheFileA
         << "the new group is in the selector after the dialog closes";
 
     // The feed list to OPML, through the chooser the test answers.
-    const QString opml = m_dir.filePath("list.opml");
+    const QString opml = m_profile.FilePath("list.opml");
     exchange->chooseSaveFile = [&](const QString& filter, const QString& suffix) {
         EXPECT_TRUE(filter.contains("*.opml") || filter.contains("*.xml"));
-        return suffix == "opml" ? opml : m_dir.filePath("feed.xml");
+        return suffix == "opml" ? opml : m_profile.FilePath("feed.xml");
     };
     form.Actions()->Action("A_File_Export_FeedListToOPML")->trigger();
     const OpmlReadResult read = ReadOpmlFile(opml);
@@ -103,12 +92,12 @@ TEST_F(MainFormExchangeTest, TheShippedListIsImportedIntoFolderGroupsAndTheFileA
         choice->OkButton()->click();
     });
     form.Actions()->Action("A_File_Export_FeedToRSS")->trigger();
-    QFile written(m_dir.filePath("feed.xml"));
+    QFile written(m_profile.FilePath("feed.xml"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("<title>One</title>"));
 
     exchange->chooseOpenFile = [&](const QString&) {
-        return m_dir.filePath("feed.xml");
+        return m_profile.FilePath("feed.xml");
     };
     const int itemsBefore = Count(form, "SELECT COUNT(*) FROM items");
     QString said;

@@ -7,6 +7,7 @@
 #include "store/sqlite_database.h"
 #include "subscriptions/ui/feed_edit_form.h"
 #include "subscriptions/ui/group_edit_form.h"
+#include "support/gui/desktop_profile.h"
 #include "support/local_http_server.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
@@ -42,25 +43,16 @@ void WhenModal(const char* name, std::function<void(QDialog*)> act) {
 class MainFormSubscriptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString database = m_dir.filePath("news.rdb");
-        {
-            TSQLiteDatabase db(database.toStdString());
-            PrepareDatabase(db);
-            db.Execute("DELETE FROM feeds");
-            db.Execute("DELETE FROM groups");
-        }
-        const auto store = OpenSettingsFile(m_dir.filePath("settings.ini"));
-        store->setValue("DF30C27C7F534D8B2C5D2DF7AC25D96E", database);
-        store->setValue("70F39EF0B2A1047937FEA788F112399A", 0);
-        store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0);
+        ASSERT_TRUE(m_profile.IsValid());
+        m_profile.Prepare(
+            [](TSQLiteDatabase& db) {
+                db.Execute("DELETE FROM feeds");
+                db.Execute("DELETE FROM groups");
+            },
+            true);
     }
-    MainFormEnvironment Environment() const {
-        const QString settings = m_dir.filePath("settings.ini");
-        return {QStringLiteral(NIMBREL_BIN_DIR), [settings] { return OpenSettingsFile(settings); },
-                std::nullopt};
-    }
-    QTemporaryDir m_dir;
+    MainFormEnvironment Environment() const { return m_profile.Environment(); }
+    DesktopProfile m_profile;
 };
 
 TEST_F(MainFormSubscriptionsTest, SubscribeCheckEditAndDelete) {

@@ -87,6 +87,10 @@ inline void AnswerNextFileChooser(const QString& file, std::function<void()> see
             auto* files = qobject_cast<QFileDialog*>(chooser);
             ASSERT_NE(files, nullptr);
             AnswerUntilGone(files, [file](QDialog* dialog) {
+                // selectFile leaves the name field alone while that field has the focus, as it
+                // has once the chooser's event loop runs and its window is active.
+                if (QWidget* focused = dialog->focusWidget())
+                    focused->clearFocus();
                 static_cast<QFileDialog*>(dialog)->selectFile(file);
                 dialog->accept();
             });
