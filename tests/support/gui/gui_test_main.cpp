@@ -1,12 +1,11 @@
 #include "app/engine_sanitizer_options.h"
 #include "core/language.h"
+#include "support/gui/own_display.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 // Widget tests run in a profile of their own: settings, autostart entry, data and the
@@ -22,12 +21,17 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner |
-                                                        QFile::ExeOwner);
+    QFile::setPermissions(home.path() + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The browser engine's sandbox cannot run as root, and a virtual display has no GPU.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    // Each test program draws on a display of its own when a virtual one can be had; a tester
+    // who wants to watch sets NIMBREL_TEST_KEEP_DISPLAY and the windows go to theirs.
+    OwnDisplay display;
+    if (qEnvironmentVariableIsEmpty("NIMBREL_TEST_KEEP_DISPLAY"))
+        (void)display.Start();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
