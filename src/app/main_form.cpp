@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/accessible_names.h"
 #include "app/desktop_sizes.h"
 #include "app/interface_locale.h"
 #include "app/main_form_exchange.h"
@@ -316,6 +317,7 @@ bool TMainForm::StartUp() {
         return false;
     }
     ApplyInterfaceLocale(m_settings.interfaceLanguage);
+    NameControlsForScreenReaders();
     Advance();
     splash->BindTexts();
     if (m_settings.showSplash) {
@@ -332,6 +334,12 @@ bool TMainForm::StartUp() {
     // The reading views bring their list models before the stored column widths are applied.
     m_feedsPage = new FeedsPageController(
         {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
+    // Tab goes through the Feeds page as it is laid out: the group and its feeds on the left,
+    // then the filter, the items and the page on the right.
+    ChainTabOrder({m_pages->findChild<QWidget*>(QStringLiteral("GroupSelector")),
+                   m_pages->FeedList(), m_pages->findChild<QWidget*>(QStringLiteral("ItemFilter")),
+                   m_pages->FeedItemList(), m_feedBrowserTabs, m_browsers[0], m_browsers[1],
+                   m_browsers[2], m_browsers[3]});
     m_search->Build(m_browsers[6]);
     m_organise->Start(m_browsers[4], m_browsers[5], m_search->SearchPage());
     Advance();

@@ -317,6 +317,9 @@ QWebEnginePage* EmbeddedBrowserPage::createWindow(WebWindowType) {
 EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
     m_filter = new PageRequestFilter(this);
     setAcceptDrops(false);
+    // In the Tab order from the start: the engine's own widget, which takes the focus once a
+    // page is shown, comes only with the first page.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 EmbeddedBrowserPage* EmbeddedBrowser::Page() {

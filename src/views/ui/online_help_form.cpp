@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TOnLineHelpForm::TOnLineHelpForm(QWidget* parent)
@@ -35,6 +36,10 @@ TOnLineHelpForm::TOnLineHelpForm(QWidget* parent)
         else
             Q_EMIT linkClicked(url);
     });
+
+    // Escape closes it like every dialog of the program.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     const QWidget* active = QApplication::activeWindow();
     QScreen* screen = active != nullptr ? active->screen() : QGuiApplication::primaryScreen();
