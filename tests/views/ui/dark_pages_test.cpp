@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -99,6 +100,12 @@ TEST_F(DarkPagesTest, ADarkPaletteGivesDarkPagesAndTheNextPageFollowsASwitch) {
     EXPECT_GE(ContrastRatio(text, background), 4.5);
     EXPECT_GE(ContrastRatio(feedText, background), 4.5) << "the feed's dark text gives way";
     EXPECT_GE(ContrastRatio(link, background), 4.5);
+    // For a look by eye: NIMBREL_SCREENSHOT_DIR=<folder> saves the dark page there.
+    if (const QString dir = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QTest::qWait(200);
+        m_browser->grab().save(dir + QStringLiteral("/dark-item-page.png"));
+    }
 
     // Back to light: the page already shown stays, the next one is light again.
     QApplication::setPalette(m_light);
