@@ -95,8 +95,8 @@ TEST_F(TransferSchedulingTest, NoSlotIdlesWhileAFreeHostHasAFeedWaiting) {
         std::chrono::milliseconds answerAfter;
         int feeds;
     } hosts[] = {{"slow.test", "127.0.0.2", 1200ms, 4},
-                 {"fast.test", "127.0.0.3", 200ms, 5},
-                 {"quick.test", "127.0.0.4", 200ms, 5}};
+                 {"fast.test", "127.0.0.3", 400ms, 5},
+                 {"quick.test", "127.0.0.4", 400ms, 5}};
     std::vector<std::unique_ptr<LocalHttpServer>> servers;
     RetrievalSettings settings;
     settings.parallelTransfers = 4;
@@ -150,9 +150,9 @@ TEST_F(TransferSchedulingTest, NoSlotIdlesWhileAFreeHostHasAFeedWaiting) {
         if (busy < 4 && hostWithRoomWaits)
             longestIdle = std::max(longestIdle, events[i + 1].at - events[i].at);
     }
-    // Starting the next transfer takes a few milliseconds; a scheduler that let the slot wait
-    // for another transfer to end would leave it idle for 200 ms or more.
-    EXPECT_LT(longestIdle, 150ms);
+    // Starting the next transfer takes a few milliseconds (more on a busy machine); a scheduler
+    // that let the slot wait for another transfer to end would leave it idle for 400 ms or more.
+    EXPECT_LT(longestIdle, 250ms);
 }
 
 // Feeds whose servers accept and never answer go quiet after a moment and stop holding the
