@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -40,8 +41,8 @@ void SaveShot(QWidget* window, const QString& code, const QString& name) {
     window->grab().save(dir + u'/' + code.toLower() + u'-' + name + QStringLiteral(".png"));
 }
 
-/// Texts of `window` a reader would see cut or as a raw key.
-std::vector<std::string> Faults(QWidget* window) {
+/// Texts of `window` a reader would see cut or as a raw key; list headings only with `headings`.
+std::vector<std::string> Faults(QWidget* window, bool headings = true) {
     QApplication::processEvents();
     std::vector<std::string> faults;
     const auto check = [&](const QWidget* widget, const QString& text, int needed) {
@@ -65,7 +66,7 @@ std::vector<std::string> Faults(QWidget* window) {
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
             check(button, button->text(), button->minimumSizeHint().width());
         else if (auto* header = qobject_cast<QHeaderView*>(widget);
-                 header && header->orientation() == Qt::Horizontal) {
+                 header && headings && header->orientation() == Qt::Horizontal) {
             const int margin =
                 header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
@@ -182,6 +183,37 @@ TEST_P(TranslatedWindowsTest, MainWindowAndPropertiesShowWholeTranslatedTexts) {
     m_form->Actions()->Action("A_File_ProgramProperties")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogFaults.empty()) << Joined(dialogFaults);
+}
+
+// The dialogs the main window opens for new things, each page of each.
+TEST_P(TranslatedWindowsTest, DialogsShowWholeTranslatedTexts) {
+    const QString code = QString::fromLatin1(GetParam());
+    if (!QFile::exists(QStringLiteral(NIMBREL_BIN_DIR "/lang/lang") + code.toLower() + ".so"))
+        GTEST_SKIP() << "no library for " << GetParam();
+    for (const char* action : {"A_Feed_NewFeed", "A_Feed_CreateGroup", "A_Folder_New",
+                               "A_Newsbin_New", "A_Feed_Special_NewFeedLJ", "A_Help_About"}) {
+        std::vector<std::string> faults;
+        bool shown = false;
+        AnswerNextDialog([&](QWidget* dialog) {
+            shown = true;
+            auto* pages = dialog->findChild<QTabWidget*>();
+            const int count = pages != nullptr ? pages->count() : 1;
+            for (int i = 0; i < count; ++i) {
+                if (pages != nullptr)
+                    pages->setCurrentIndex(i);
+                // The folder dialog's rule list has flag columns narrower than their heading
+                // in every language, English too: a layout matter, not a translation one.
+                for (const std::string& fault : Faults(dialog, false))
+                    faults.push_back("page " + std::to_string(i) + ": " + fault);
+                SaveShot(dialog, code,
+                         QString::fromLatin1(action).mid(2).toLower() + u'-' + QString::number(i));
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        m_form->Actions()->Action(action)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 3000)) << action;
+        EXPECT_TRUE(faults.empty()) << action << Joined(faults);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindowsTest,
