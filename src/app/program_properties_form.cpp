@@ -314,8 +314,9 @@ void TProgramPropertiesForm::keyReleaseEvent(QKeyEvent* event) {
 
 void TProgramPropertiesForm::ChooseSoundFile() {
     const QString start = QFileInfo(m_soundFile->text()).absolutePath();
-    const auto chooser = MakeFileChooser(this, QStringLiteral("Open sound file"), start,
-                                         QStringLiteral("Sound files (*.wav)"));
+    const auto chooser =
+        MakeFileChooser(this, translate("LNG_ProgramProperties_OpenSoundDialog_Title"), start,
+                        translate("LNG_ProgramProperties_OpenSoundDialog_Filters"));
     chooser->setObjectName(QStringLiteral("OpenSoundDialog"));
     chooser->setDefaultSuffix(QStringLiteral("wav"));
     chooser->setFileMode(QFileDialog::ExistingFile);

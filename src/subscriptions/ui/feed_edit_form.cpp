@@ -192,8 +192,9 @@ void TFeedEditForm::BuildSoundPage() {
     m_pages->addTab(page, QString());
 
     connect(m_openSound, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChooseFileToOpen(this, QStringLiteral("Open"), m_soundFile->text(),
-                                                QStringLiteral("Wave sound (*.wav)"));
+        const QString chosen = ChooseFileToOpen(
+            this, translate("LNG_FeedEditForm_OpenSoundDialog_Title"), m_soundFile->text(),
+            translate("LNG_FeedEditForm_OpenSoundDialog_Filters"));
         if (!chosen.isEmpty())
             m_soundFile->setText(chosen);
     });
