@@ -1,6 +1,7 @@
 #include "organise/news_bins.h"
 
 #include "core/text_helpers.h"
+#include "store/enclosure_rows.h"
 #include "store/sqlite_database.h"
 
 #include <string>
@@ -40,6 +41,33 @@ std::string CopyStatement(CopySource source) {
         break;
     }
     return sql;
+}
+
+/// Gives the copies made after `lastIdBefore` the enclosures of what they were copied from.
+/// Copies take their ids in the order of the keys that matched, so a bin-to-bin copy pairs
+/// each new copy with its source by position.
+void CopyEnclosures(TSQLiteDatabase& db, CopySource source, const std::string& keys,
+                    std::int64_t lastIdBefore) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> copies; // copy id, item id
+    db.ForEachRow("SELECT newsbinitem_id, item_id FROM newsbinsitems WHERE newsbinitem_id>? "
+                  "ORDER BY newsbinitem_id",
+                  {static_cast<long long>(lastIdBefore)}, [&copies](const TSQLiteRow& row) {
+                      copies.emplace_back(row.IntegerField(0), row.IntegerField(1));
+                  });
+    std::vector<std::int64_t> sourceCopies;
+    if (source == CopySource::NewsBin) {
+        db.ForEachRow("SELECT c.newsbinitem_id FROM json_each(?) AS k JOIN newsbinsitems AS c "
+                      "ON c.newsbinitem_id=k.value WHERE c.newsbinitem_id<=? ORDER BY k.key",
+                      {keys, static_cast<long long>(lastIdBefore)},
+                      [&sourceCopies](const TSQLiteRow& row) {
+                          sourceCopies.push_back(row.IntegerField(0));
+                      });
+        if (sourceCopies.size() != copies.size())
+            return; // cannot happen inside the copy's transaction; copy nothing rather than wrong
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        CopyEnclosuresToNewsBinCopy(db, copies[i].first, copies[i].second,
+                                    sourceCopies.empty() ? 0 : sourceCopies[i]);
 }
 
 } // namespace
@@ -98,9 +126,18 @@ std::optional<int> NewsBinIdByTitle(TSQLiteDatabase& db, const QString& title) {
 int CopyToNewsBin(TSQLiteDatabase& db, int binId, CopySource source, std::span<const int> keys) {
     if (keys.empty())
         return 0;
-    TransactionGuard transaction(db);
-    db.Execute(CopyStatement(source), {binId, JsonIdArray(keys)});
+    // Immediate: the copies' ids must follow the last one read here.
+    TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
+    const std::string keyArray = JsonIdArray(keys);
+    const bool withEnclosures = db.HasTable("enclosures");
+    const std::int64_t lastIdBefore =
+        withEnclosures
+            ? db.Query("SELECT ifnull(max(newsbinitem_id), 0) FROM newsbinsitems").IntegerField(0)
+            : 0;
+    db.Execute(CopyStatement(source), {binId, keyArray});
     const int copied = db.Changes();
+    if (withEnclosures && copied > 0)
+        CopyEnclosures(db, source, keyArray, lastIdBefore);
     db.Execute("UPDATE newsbins SET items_total=items_total+?, items_read=items_read+? WHERE "
                "newsbin_id=?",
                {copied, copied, binId});

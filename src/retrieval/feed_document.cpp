@@ -5,7 +5,9 @@
 #include "core/date_helpers.h"
 #include "core/utf8.h"
 #include "core/web_address.h"
+#include "retrieval/enclosure_fields.h"
 #include "retrieval/feed_text.h"
+#include "retrieval/json_feed.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -456,6 +458,10 @@ void FinishTexts(ChannelFields& c) {
     CapCharacters(c.link, kMaxAddressCharacters);
     CapCharacters(c.managingEditor, kMaxAuthorCharacters);
     CapCharacters(c.webMaster, kMaxAuthorCharacters);
+    // The icon is fetched, never shown as text: only an address that may be fetched stays.
+    c.iconUrl = Trimmed(std::move(c.iconUrl));
+    if (!IsFetchableAddress(c.iconUrl))
+        c.iconUrl.clear();
 }
 
 void FinishTexts(ItemFields& i) {
@@ -468,6 +474,8 @@ void FinishTexts(ItemFields& i) {
     CapCharacters(i.link, kMaxAddressCharacters);
     CapCharacters(i.comments, kMaxAddressCharacters);
     CapCharacters(i.sourceUrl, kMaxAddressCharacters);
+    CleanStoredText(i.guid);
+    CapCharacters(i.guid, kMaxAddressCharacters);
     CleanStoredText(i.earlierTitle);
     if (i.earlierTitle == i.title)
         i.earlierTitle.clear();
@@ -556,6 +564,78 @@ bool IsWebAddress(std::string_view text) {
                IsAsciiCaseInsensitiveEqual(text.substr(0, scheme.size()), scheme);
     };
     return startsWith("http://") || startsWith("https://");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Media files and pictures
+
+/// The address in attribute `name` of `element`, resolved against the base in scope there;
+/// empty when the attribute is missing or blank (a blank address would resolve to the base).
+std::string AddressAttribute(pugi::xml_node element, const char* name, const std::string& base) {
+    if (Trimmed(AttributeText(element, name)).empty())
+        return {};
+    return AddressOf(element, base, name);
+}
+
+/// The address in the text of `element`, resolved as above; empty when blank.
+std::string AddressText(pugi::xml_node element, const std::string& base) {
+    if (Trimmed(PlainText(element)).empty())
+        return {};
+    return AddressOf(element, base);
+}
+
+void AddMediaThumbnails(pugi::xml_node parent, const std::string& base,
+                        std::vector<EnclosureFields>& list) {
+    for (const pugi::xml_node thumbnail : parent.children("media:thumbnail"))
+        AddEnclosure(list, {.url = AddressAttribute(thumbnail, "url", base), .thumbnail = true});
+}
+
+/// Media RSS: "media:content" and "media:thumbnail" of `parent`, and those of its
+/// "media:group" elements (one file in several encodings).
+void AddMediaElements(pugi::xml_node parent, const std::string& base,
+                      std::vector<EnclosureFields>& list, bool inGroup = false) {
+    for (const pugi::xml_node child : parent.children()) {
+        const std::string_view name = child.name();
+        if (name == "media:content") {
+            std::string type = Trimmed(AttributeText(child, "type"));
+            const std::string medium = Trimmed(AttributeText(child, "medium"));
+            if (type.empty() && (medium == "audio" || medium == "video" || medium == "image"))
+                type = medium + "/*";
+            AddEnclosure(list,
+                         {.url = AddressAttribute(child, "url", base),
+                          .type = std::move(type),
+                          .length = ByteCountOf(AttributeText(child, "fileSize")),
+                          .durationSeconds = DurationSecondsOf(AttributeText(child, "duration"))});
+            AddMediaThumbnails(child, base, list);
+        } else if (name == "media:thumbnail") {
+            AddEnclosure(list, {.url = AddressAttribute(child, "url", base), .thumbnail = true});
+        } else if (name == "media:group" && !inGroup) {
+            AddMediaElements(child, base, list, true);
+        }
+    }
+}
+
+/// RSS and RDF: every "enclosure", then Media RSS, then the episode's "itunes:duration".
+std::vector<EnclosureFields> ReadRssEnclosures(pugi::xml_node item, const std::string& base) {
+    std::vector<EnclosureFields> list;
+    for (const pugi::xml_node enclosure : item.children("enclosure"))
+        AddEnclosure(list, {.url = AddressAttribute(enclosure, "url", base),
+                            .type = AttributeText(enclosure, "type"),
+                            .length = ByteCountOf(AttributeText(enclosure, "length"))});
+    AddMediaElements(item, base, list);
+    AddEpisodeDuration(list, DurationSecondsOf(PlainText(item.child("itunes:duration"))));
+    return list;
+}
+
+/// The channel's picture: RSS's "image" (in the channel, or beside it in RDF), else the
+/// podcast picture of "itunes:image".
+std::string RssIcon(pugi::xml_node channel, pugi::xml_node root, const std::string& base) {
+    for (const pugi::xml_node holder : {channel, root}) {
+        std::string address = AddressText(holder.child("image").child("url"), base);
+        if (!address.empty())
+            return address;
+    }
+    return AddressAttribute(channel.child("itunes:image"), "href", base);
 }
 
 std::string AtomText(pugi::xml_node element);
@@ -648,6 +728,7 @@ ItemFields ReadRssItem(pugi::xml_node item, const char* authorName, const char* 
     const pugi::xml_node source = item.child("source");
     i.sourceText = PlainText(source);
     i.sourceUrl = AttributeText(source, "url");
+    i.enclosures = ReadRssEnclosures(item, base);
     return i;
 }
 
@@ -860,6 +941,15 @@ ItemFields ReadAtomEntry(pugi::xml_node entry, const AtomNames& names,
     i.sourceUrl = AtomLink(names, source, "self", base);
     if (Trimmed(i.sourceUrl).empty())
         i.sourceUrl = AtomLink(names, source, "alternate", base);
+    const std::string linkName = names.Name("link");
+    for (const pugi::xml_node link : entry.children(linkName.c_str())) {
+        if (Trimmed(AttributeText(link, "rel")) == "enclosure")
+            AddEnclosure(i.enclosures, {.url = AddressAttribute(link, "href", base),
+                                        .type = AttributeText(link, "type"),
+                                        .length = ByteCountOf(AttributeText(link, "length"))});
+    }
+    AddMediaElements(entry, base, i.enclosures);
+    AddEpisodeDuration(i.enclosures, DurationSecondsOf(PlainText(entry.child("itunes:duration"))));
     TrimAll(i);
     i.earlierTitle = Trimmed(std::move(i.earlierTitle));
     return i;
@@ -1143,6 +1233,34 @@ bool ParseItem(pugi::xml_document& xml, std::string_view doc, const Range& range
     return ParsesAlone(xml, buffer);
 }
 
+FeedFormat ReadJsonFeedDocument(
+    std::string_view utf8Document, std::size_t batchSize,
+    const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
+    const std::function<bool(std::vector<ItemFields>&)>& onItems, const std::string& feedAddress) {
+    const std::optional<JsonFeedReader> reader = JsonFeedReader::Open(utf8Document, feedAddress);
+    if (!reader)
+        return FeedFormat::NotUsable;
+    ChannelFields channel = reader->Channel();
+    FinishTexts(channel);
+    const std::size_t itemCount = reader->ItemCount();
+    onChannel(FeedFormat::JsonFeed, channel, itemCount);
+    const std::size_t batchLimit = std::max<std::size_t>(batchSize, 1);
+    std::vector<ItemFields> batch;
+    batch.reserve(std::min(batchLimit, itemCount));
+    for (std::size_t index = 0; index < itemCount; ++index) {
+        if (std::optional<ItemFields> item = reader->Item(index)) {
+            batch.push_back(std::move(*item));
+            FinishTexts(batch.back());
+        }
+        if (batch.size() == batchLimit || (index + 1 == itemCount && !batch.empty())) {
+            if (!onItems(batch))
+                break;
+            batch.clear();
+        }
+    }
+    return FeedFormat::JsonFeed;
+}
+
 } // namespace
 
 std::string DetectDocumentCharset(std::string_view document, std::string_view httpCharset) {
@@ -1222,6 +1340,8 @@ FeedFormat ReadFeedDocument(
     std::string_view utf8Document, std::size_t batchSize,
     const std::function<void(FeedFormat, const ChannelFields&, std::size_t)>& onChannel,
     const std::function<bool(std::vector<ItemFields>&)>& onItems, const std::string& feedAddress) {
+    if (IsJsonDocument(utf8Document))
+        return ReadJsonFeedDocument(utf8Document, batchSize, onChannel, onItems, feedAddress);
     // First walk: every item must parse on its own, and the rest is gathered as the skeleton.
     std::string skeleton;
     std::size_t itemCount = 0;
@@ -1254,12 +1374,16 @@ FeedFormat ReadFeedDocument(
             return FeedFormat::NotUsable;
         format = rootName == "rss" ? FeedFormat::Rss : FeedFormat::Rdf;
         channel = ReadRssChannel(channelNode, feedAddress);
+        channel.iconUrl = RssIcon(channelNode, root, feedAddress);
         if (format == FeedFormat::Rss)
             TrimAll(channel);
         itemBase = BaseAt(format == FeedFormat::Rss ? channelNode : root, feedAddress);
     } else if ((atomNames = AtomNames::ForRoot(root))) {
         format = FeedFormat::Atom;
         channel = ReadAtomChannel(root, *atomNames, feedAddress);
+        channel.iconUrl = AddressText(atomNames->Child(root, "icon"), feedAddress);
+        if (Trimmed(channel.iconUrl).empty())
+            channel.iconUrl = AddressText(atomNames->Child(root, "logo"), feedAddress);
         // An entry without its own author has the feed's.
         feedAuthor = atomNames->Person(atomNames->Child(root, "author"));
         itemBase = BaseAt(root, feedAddress);

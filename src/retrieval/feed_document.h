@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/enclosure_rows.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,9 @@ class xml_document;
 struct ChannelFields {
     std::string title, link, description, docs, language, copyright, managingEditor, webMaster,
         category, generator;
+    /// The feed's own picture (RSS image, Atom icon or logo, JSON Feed favicon or icon): an
+    /// absolute http or https address, or empty.
+    std::string iconUrl;
 };
 
 /// One item of a feed document, UTF-8. `timestamp` is a stored timestamp
@@ -30,11 +36,18 @@ struct ItemFields {
     /// Atom title given as HTML, XHTML or base64); empty otherwise. The duplicate test takes
     /// an item stored under it for this one, so an update does not store a feed's items twice.
     std::string earlierTitle;
+    /// Media files in document order, each address once; at most kMaxEnclosuresPerItem.
+    std::vector<EnclosureFields> enclosures;
+    /// The item's own identifier where the format gives one (JSON Feed's "id"), else empty.
+    std::string guid;
 };
 
+inline constexpr std::size_t kMaxEnclosuresPerItem = 32;
+
+/// JsonFeed: a JSON Feed 1.0 or 1.1 document (its first non-blank character is "{").
 /// NotUsable: not well-formed, a root element the reader does not know, or an RSS or RDF
 /// document without a channel element. Nothing of such a document is stored.
-enum class FeedFormat { NotUsable, Rss, Rdf, Atom };
+enum class FeedFormat { NotUsable, Rss, Rdf, Atom, JsonFeed };
 
 struct ParsedFeed {
     FeedFormat format = FeedFormat::NotUsable;

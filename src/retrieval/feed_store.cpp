@@ -197,12 +197,15 @@ int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, Compar
         if (compared.Contains(db, item))
             continue;
         const std::string& timestamp = item.timestamp.empty() ? context.now : item.timestamp;
+        // guid stays NULL unless the format names its items (JSON Feed's id).
         db.Execute("INSERT INTO items (feed_id, timestamp, title, link, description, author, "
-                   "category, comments, source_text, source_url, item_color, read) VALUES (?, "
-                   "?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)",
+                   "category, comments, source_text, source_url, guid, item_color, read) VALUES "
+                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)",
                    {context.feedId, timestamp, item.title, item.link, item.description, item.author,
-                    item.category, item.comments, item.sourceText, item.sourceUrl});
+                    item.category, item.comments, item.sourceText, item.sourceUrl,
+                    item.guid.empty() ? SqlValue() : SqlValue(item.guid)});
         const std::int64_t itemId = db.LastInsertId();
+        StoreItemEnclosures(db, itemId, item.enclosures);
         compared.NoteStored(itemId);
         db.Execute("INSERT INTO foldersaddqueue (item_id) VALUES (?)", {itemId});
         if (context.downloadPage && !item.link.empty())

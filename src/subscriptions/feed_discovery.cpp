@@ -61,7 +61,7 @@ std::map<QString, QString> Attributes(const QString& tag) {
 bool IsFeedType(const QString& type) {
     const QString plain = type.section(u';', 0, 0).trimmed().toLower();
     return plain == u"application/rss+xml" || plain == u"application/atom+xml" ||
-           plain == u"application/rdf+xml";
+           plain == u"application/rdf+xml" || plain == u"application/feed+json";
 }
 
 bool HasToken(const QString& list, QStringView token) {

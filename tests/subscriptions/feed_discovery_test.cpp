@@ -13,7 +13,7 @@ using ::testing::Field;
 
 namespace {
 
-TEST(FeedDiscovery, FindsRssAtomAndRdfLinksResolvedAgainstThePage) {
+TEST(FeedDiscovery, FindsRssAtomRdfAndJsonFeedLinksResolvedAgainstThePage) {
     const std::string html = R"html(<!DOCTYPE html><html><head>
 <title>Site</title>
 <!-- <link rel="alternate" type="application/rss+xml" href="/commented.xml"> -->
@@ -25,6 +25,7 @@ TEST(FeedDiscovery, FindsRssAtomAndRdfLinksResolvedAgainstThePage) {
 <link rel="alternate" type="application/rss+xml" href="/feed.xml">
 <link rel=alternate type=application/rdf+xml href=https://other.example/index.rdf>
 <link rel="alternate" type="application/rss+xml">
+<link rel="alternate" type="application/feed+json" title="JSON" href="/feed.json">
 </head><body></body></html>)html";
     const std::vector<FeedLink> links = FindFeedLinks(html, "http://site.example/blog/index.html");
     EXPECT_THAT(
@@ -32,7 +33,8 @@ TEST(FeedDiscovery, FindsRssAtomAndRdfLinksResolvedAgainstThePage) {
         ElementsAre(
             FeedLink{"http://site.example/feed.xml", "Posts & news", "application/rss+xml"},
             FeedLink{"http://site.example/blog/atom.xml?a=1&b=2", "", "application/atom+xml"},
-            FeedLink{"https://other.example/index.rdf", "", "application/rdf+xml"}));
+            FeedLink{"https://other.example/index.rdf", "", "application/rdf+xml"},
+            FeedLink{"http://site.example/feed.json", "JSON", "application/feed+json"}));
 }
 
 TEST(FeedDiscovery, HonoursTheBaseElementAndSurvivesBrokenMarkup) {

@@ -1,4 +1,6 @@
 // Groups, feeds and feeds subscribed by name, over a prepared database.
+#include "organise/news_bins.h"
+#include "store/enclosure_rows.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_information.h"
@@ -158,6 +160,47 @@ TEST_F(SubscriptionsTest, DeletingAFeedRemovesItsItemsButNotTheirCopies) {
     EXPECT_EQ(Integer("SELECT count(*) FROM items WHERE feed_id=?", {id}), 0);
     EXPECT_EQ(Integer("SELECT count(*) FROM newsbinsitems WHERE feed_id=?", {id}), 1);
     EXPECT_EQ(Integer("SELECT count(*) FROM foldersitems WHERE feed_id=?", {id}), 1);
+}
+
+TEST_F(SubscriptionsTest, EnclosuresGoWithTheirItemAndStayWithABinCopy) {
+    NewFeed feed;
+    feed.xmlUrl = "http://example.org/podcast.xml";
+    const int id = *AddFeed(*m_db, feed);
+    const int bin = CreateNewsBin(*m_db, {QStringLiteral("Keep"), {}});
+    const int otherBin = CreateNewsBin(*m_db, {QStringLiteral("Keep too"), {}});
+    const std::vector<EnclosureFields> episode = {
+        {.url = "https://cdn.example.org/1.mp3",
+         .type = "audio/mpeg",
+         .length = 5000000000,
+         .durationSeconds = 3723},
+        {.url = "https://cdn.example.org/1.jpg", .thumbnail = true}};
+    std::vector<int> items;
+    for (const char* title : {"with files", "without"}) {
+        m_db->Execute("INSERT INTO items (feed_id, title, read) VALUES (?, ?, 0)", {id, title});
+        items.push_back(static_cast<int>(m_db->LastInsertId()));
+    }
+    StoreItemEnclosures(*m_db, items[0], episode);
+    EXPECT_EQ(ItemEnclosures(*m_db, items[0]), episode);
+    EXPECT_TRUE(ItemEnclosures(*m_db, items[1]).empty());
+
+    // Copied in the order given, the item without files first: each copy gets its own.
+    ASSERT_EQ(CopyToNewsBin(*m_db, bin, CopySource::Feed, std::vector<int>{items[1], items[0]}), 2);
+    const int copy =
+        Integer("SELECT newsbinitem_id FROM newsbinsitems WHERE item_id=?", {items[0]});
+    const int bare =
+        Integer("SELECT newsbinitem_id FROM newsbinsitems WHERE item_id=?", {items[1]});
+    EXPECT_EQ(NewsBinCopyEnclosures(*m_db, copy), episode);
+    EXPECT_TRUE(NewsBinCopyEnclosures(*m_db, bare).empty());
+    ASSERT_EQ(CopyToNewsBin(*m_db, otherBin, CopySource::NewsBin, std::vector<int>{bare, copy}), 2);
+    const int copyOfCopy = Integer("SELECT max(newsbinitem_id) FROM newsbinsitems");
+    EXPECT_EQ(NewsBinCopyEnclosures(*m_db, copyOfCopy), episode);
+
+    DeleteFeed(*m_db, id);
+    EXPECT_TRUE(ItemEnclosures(*m_db, items[0]).empty());
+    EXPECT_EQ(NewsBinCopyEnclosures(*m_db, copy), episode);
+    DeleteNewsBin(*m_db, bin);
+    EXPECT_TRUE(NewsBinCopyEnclosures(*m_db, copy).empty());
+    EXPECT_EQ(Integer("SELECT count(*) FROM enclosures"), 2); // the other bin's copy
 }
 
 TEST_F(SubscriptionsTest, NameShortcutsBuildOnePathSegment) {
