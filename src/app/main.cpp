@@ -6,6 +6,7 @@
 #include "core/program_info.h"
 #include "core/settings.h"
 #include "core/single_instance.h"
+#include "views/ui/media_player_bar.h"
 #include "views/ui/wheel_under_pointer_filter.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    PreferBundledMediaBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel Free"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nimbrel Free"));

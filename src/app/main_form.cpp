@@ -10,6 +10,7 @@
 #include "app/main_form_organise.h"
 #include "app/main_form_search.h"
 #include "app/main_form_subscriptions.h"
+#include "app/media_actions.h"
 #include "app/outside_change_refresh.h"
 #include "app/program_icons.h"
 #include "app/splash_screen_form.h"
@@ -18,6 +19,7 @@
 #include "core/program_info.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/retrieval_settings.h"
+#include "retrieval/http_fetch.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
@@ -27,6 +29,7 @@
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/file_chooser.h"
 #include "views/ui/main_pages.h"
+#include "views/ui/media_player_bar.h"
 #include "views/ui/message_dialogs.h"
 #include "views/ui/online_help_form.h"
 #include "views/ui/open_in_browser.h"
@@ -124,7 +127,22 @@ void TMainForm::BuildWindow() {
     addToolBar(m_actions->BuildToolBar(this));
 
     m_pages = new MainPages(this);
-    setCentralWidget(m_pages);
+    // The player sits under every page: what plays goes on while the user reads elsewhere.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(m_pages, 1);
+    m_mediaBar = new MediaPlayerBar(central);
+    centralLayout->addWidget(m_mediaBar);
+    setCentralWidget(central);
+    m_media = new MediaActions(this, m_mediaBar, [this] {
+        const ProxyChoice proxy =
+            ChooseProxy(1, {}, 0, m_settings.useProgramProxy, m_settings.proxyHost.toStdString(),
+                        m_settings.proxyPort);
+        return MediaActions::Settings{
+            {m_settings.browserSounds, m_settings.browserVideos}, proxy.host, proxy.port};
+    });
 
     // Feeds page: the tab set of newspapers and item pages; the other pages one browser each.
     m_feedBrowserTabs = new QTabWidget(m_pages->Page(MainPage::Feeds)->BrowserPane());
@@ -145,9 +163,13 @@ void TMainForm::BuildWindow() {
         browser->NavigateBlank();
     // The Feeds page's newspaper and item browsers route their links through the reading
     // views; every other browser hands whatever is clicked to the desktop's browser.
-    for (std::size_t i = 3; i < m_browsers.size(); ++i)
-        connect(m_browsers[i], &EmbeddedBrowser::linkClicked, this,
-                [](const QUrl& url) { OpenInBrowser(url); });
+    for (std::size_t i = 3; i < m_browsers.size(); ++i) {
+        EmbeddedBrowser* browser = m_browsers[i];
+        connect(browser, &EmbeddedBrowser::linkClicked, this, [this, browser](const QUrl& url) {
+            if (!m_media->HandleLink(url, browser->PageMediaFiles()))
+                OpenInBrowser(url);
+        });
+    }
 
     for (std::size_t i = 0; i < m_statusPanels.size(); ++i) {
         m_statusPanels[i] = new QLabel(statusBar());
@@ -159,6 +181,8 @@ void TMainForm::BuildWindow() {
     }
     statusBar()->setSizeGripEnabled(false);
     SetOpenStatusReporter([this](const QString& text) { m_statusPanels[0]->setText(text); });
+    connect(m_media, &MediaActions::Message, this,
+            [this](const QString& text) { m_statusPanels[0]->setText(text); });
 
     m_tray = new QSystemTrayIcon(ProgramIcon(), this);
     m_tray->setContextMenu(m_actions->BuildTrayMenu(this));
@@ -334,6 +358,8 @@ bool TMainForm::StartUp() {
     // The reading views bring their list models before the stored column widths are applied.
     m_feedsPage = new FeedsPageController(
         {m_db.get(), m_pages, m_actions, m_feedBrowserTabs, m_browsers[1], m_browsers[2]}, this);
+    connect(m_feedsPage, &FeedsPageController::mediaPlayRequested, m_media, &MediaActions::Play);
+    connect(m_feedsPage, &FeedsPageController::mediaSaveRequested, m_media, &MediaActions::Save);
     // Tab goes through the Feeds page as it is laid out: the group and its feeds on the left,
     // then the filter, the items and the page on the right.
     ChainTabOrder({m_pages->findChild<QWidget*>(QStringLiteral("GroupSelector")),

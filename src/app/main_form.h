@@ -76,6 +76,9 @@ public:
     [[nodiscard]] MainPages* Pages() const override { return m_pages; }
     /// The Feeds page's lists and pages; null until the database is open.
     [[nodiscard]] FeedsPageController* FeedsPage() const override { return m_feedsPage; }
+    /// The player bar and what the pages' media links do.
+    [[nodiscard]] class MediaPlayerBar* MediaBar() const { return m_mediaBar; }
+    [[nodiscard]] class MediaActions* Media() const { return m_media; }
     /// The Links page; null until the database is open.
     [[nodiscard]] LinksPageController* LinksPage() const;
     /// The Search page; null until the database is open.
@@ -159,6 +162,8 @@ private:
     MainFormNotices* m_notices = nullptr;
     std::unique_ptr<CheckFeedback> m_checkFeedback;
     QTabWidget* m_feedBrowserTabs = nullptr;
+    class MediaPlayerBar* m_mediaBar = nullptr;
+    class MediaActions* m_media = nullptr;
     std::array<EmbeddedBrowser*, 7> m_browsers{};
     std::array<QLabel*, 4> m_statusPanels{};
     QSystemTrayIcon* m_tray = nullptr;

@@ -75,7 +75,8 @@ TProgramPropertiesForm::TProgramPropertiesForm(QWidget* parent)
     auto* general = new QWidget(m_pages);
     auto* generalLayout = new QVBoxLayout(general);
     for (QCheckBox** box : {&m_rememberWindow, &m_showSplash, &m_runMinimised, &m_runAtStart,
-                            &m_showTips, &m_notifications, &m_images, &m_sounds, &m_videos}) {
+                            &m_showTips, &m_notifications, &m_images, &m_sounds, &m_videos,
+                            &m_feedIcons}) {
         *box = new QCheckBox(general);
         generalLayout->addWidget(*box);
     }
@@ -88,6 +89,7 @@ TProgramPropertiesForm::TProgramPropertiesForm(QWidget* parent)
     m_images->setObjectName(QStringLiteral("DownloadImages"));
     m_sounds->setObjectName(QStringLiteral("DownloadSounds"));
     m_videos->setObjectName(QStringLiteral("DownloadVideos"));
+    m_feedIcons->setObjectName(QStringLiteral("FetchFeedIcons"));
     generalLayout->addStretch(1);
     m_pages->addTab(general, QString());
 
@@ -198,6 +200,7 @@ void TProgramPropertiesForm::Load(const ProgramSettings& settings) {
     m_images->setChecked(settings.browserImages);
     m_sounds->setChecked(settings.browserSounds);
     m_videos->setChecked(settings.browserVideos);
+    m_feedIcons->setChecked(settings.fetchFeedIcons);
     // The libraries beside the program are the choices, each by its own name.
     const QString filesDir = ProgramFilesDir(QCoreApplication::applicationDirPath());
     const std::vector<InterfaceLanguage> languages = AvailableInterfaceLanguages(filesDir);
@@ -230,6 +233,7 @@ void TProgramPropertiesForm::Store(ProgramSettings& settings) const {
     settings.browserImages = m_images->isChecked();
     settings.browserSounds = m_sounds->isChecked();
     settings.browserVideos = m_videos->isChecked();
+    settings.fetchFeedIcons = m_feedIcons->isChecked();
     settings.interfaceLanguage = CodeOf(m_interfaceLanguage);
     settings.helpLanguage = CodeOf(m_helpLanguage);
     settings.useProgramProxy = m_useProxy->isChecked();
@@ -263,6 +267,7 @@ void TProgramPropertiesForm::BindTexts() {
     Bind(m_images, "LNG_ProgramProperties_DownloadImages");
     Bind(m_sounds, "LNG_ProgramProperties_DownloadSounds");
     Bind(m_videos, "LNG_ProgramProperties_DownloadVideos");
+    Bind(m_feedIcons, "LNG_ProgramProperties_FetchFeedIcons");
 
     const auto label = [](QWidget* field) {
         auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());

@@ -61,6 +61,7 @@ private:
     QCheckBox* m_images = nullptr;
     QCheckBox* m_sounds = nullptr;
     QCheckBox* m_videos = nullptr;
+    QCheckBox* m_feedIcons = nullptr;
     QCheckBox* m_notifications = nullptr;
     QComboBox* m_interfaceLanguage = nullptr;
     QComboBox* m_helpLanguage = nullptr;

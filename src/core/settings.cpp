@@ -57,7 +57,8 @@ struct LaterSetting {
     SettingField field;
 };
 
-constexpr std::array<LaterSetting, 5> kLaterSettings{{
+constexpr std::array<LaterSetting, 6> kLaterSettings{{
+    {"FetchFeedIcons", &ProgramSettings::fetchFeedIcons},
     {"DesktopNotifications", &ProgramSettings::desktopNotifications},
     {"ParallelTransfers", &ProgramSettings::parallelTransfers},
     {"TransfersPerHost", &ProgramSettings::transfersPerHost},

@@ -37,6 +37,7 @@ struct ProgramSettings {
 
     // Settings of later versions, kept under readable names after the fixed ones. A missing
     // value takes its default without being written; the exit writes it like the others.
+    bool fetchFeedIcons = true;       // each feed's icon fetched after a successful check
     bool desktopNotifications = true; // a notification when a check brings new items
     int parallelTransfers = 24;       // feed downloads at once; 0 or less means 24
     int transfersPerHost = 4;         // of those, to one HTTP/1.1 host; 0 or less means 4

@@ -3,7 +3,10 @@
 #include "core/date_helpers.h"
 #include "core/language.h"
 #include "exchange/xml_writer.h"
+#include "store/enclosure_rows.h"
 #include "store/sqlite_database.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -12,8 +15,8 @@ constexpr int kProgressEvery = 512;
 struct Stopped {};
 
 constexpr const char* kItemColumns =
-    "SELECT timestamp, title, link, description, author, comments, source_text, source_url "
-    "FROM items WHERE ";
+    "SELECT timestamp, title, link, description, author, comments, source_text, source_url, "
+    "item_id FROM items WHERE ";
 
 std::string Rfc822(std::string_view timestamp) {
     try {
@@ -25,7 +28,9 @@ std::string Rfc822(std::string_view timestamp) {
     }
 }
 
-void AppendItem(std::string& out, const TSQLiteRow& row) {
+/// `withMedia`: whether the file holds media files at all, so a file without any is not asked
+/// once per item.
+void AppendItem(std::string& out, const TSQLiteRow& row, TSQLiteDatabase& db, bool withMedia) {
     out += "<item>\n";
     AppendXmlElement(out, "pubDate", Rfc822(row.TextView(0)));
     AppendXmlElement(out, "title", row.TextView(1));
@@ -37,7 +42,21 @@ void AppendItem(std::string& out, const TSQLiteRow& row) {
     AppendXmlAttribute(out, "url", row.TextView(7));
     out += '>';
     AppendXmlText(out, row.TextView(6));
-    out += "</source>\n</item>\n";
+    out += "</source>\n";
+    if (withMedia) {
+        // Pictures for the item are not RSS enclosures: only files to play or save go back.
+        for (const EnclosureFields& file : ItemEnclosures(db, row.IntegerField(8))) {
+            if (file.thumbnail)
+                continue;
+            out += "<enclosure";
+            AppendXmlAttribute(out, "url", file.url);
+            AppendXmlAttribute(out, "length",
+                               std::to_string(std::max<std::int64_t>(file.length, 0)));
+            AppendXmlAttribute(out, "type", file.type);
+            out += "/>\n";
+        }
+    }
+    out += "</item>\n";
 }
 
 std::string DayStart(const QDate& day) {
@@ -90,8 +109,9 @@ ExportResult ExportFeedToRss(TSQLiteDatabase& db, int feedId, const RssExportCho
 
     bool writeFailed = false;
     int seen = 0;
+    const bool withMedia = db.HasTable("enclosures");
     const auto onRow = [&](const TSQLiteRow& row) {
-        AppendItem(out, row);
+        AppendItem(out, row, db, withMedia);
         ++result.written;
         if (!file.WriteIfFull()) {
             writeFailed = true;

@@ -5,6 +5,7 @@
 #include "organise/folders_thread.h"
 #include "retrieval/check_schedule.h"
 #include "retrieval/download_thread.h"
+#include "retrieval/feed_icon_thread.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/parse_thread.h"
 #include "store/background_checkpoint.h"
@@ -23,9 +24,11 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
     : m_context{db, observer, std::move(settings), {}, {}},
       m_downloader(std::make_unique<TDownloadXMLThread>(m_context)),
       m_parser(std::make_unique<TParseXMLThread>(m_context)),
-      m_folders(std::make_unique<TParseItemToFolders>(m_context.db, m_context.observer)) {
+      m_folders(std::make_unique<TParseItemToFolders>(m_context.db, m_context.observer)),
+      m_icons(std::make_unique<TFeedIconThread>(m_context)) {
     m_downloader->SetParser(m_parser.get());
     m_parser->SetFolders(m_folders.get());
+    m_parser->SetIcons(m_icons.get());
     m_schedulingTimer.setInterval(kSchedulingIntervalMs);
     m_idleTimer.setInterval(kIdleLookIntervalMs);
     QObject::connect(&m_idleTimer, &QTimer::timeout, [this] {
@@ -59,6 +62,7 @@ void FeedRetrieval::Start() {
     // other process keeps the processors busy.
     m_parser->start(QThread::LowestPriority);
     m_folders->start(QThread::LowestPriority);
+    m_icons->start(QThread::LowestPriority);
 }
 
 void FeedRetrieval::Stop() {
@@ -68,13 +72,15 @@ void FeedRetrieval::Stop() {
     m_idleTimer.stop();
     for (WorkerThread* worker :
          {static_cast<WorkerThread*>(m_downloader.get()),
-          static_cast<WorkerThread*>(m_parser.get()), static_cast<WorkerThread*>(m_folders.get())})
+          static_cast<WorkerThread*>(m_parser.get()), static_cast<WorkerThread*>(m_folders.get()),
+          static_cast<WorkerThread*>(m_icons.get())})
         worker->RequestStop();
     m_downloader->Interrupt();
+    m_icons->Abort();
     // A worker may be waiting for a main-thread call; keep serving those until all have ended.
     for (QThread* worker :
          {static_cast<QThread*>(m_downloader.get()), static_cast<QThread*>(m_parser.get()),
-          static_cast<QThread*>(m_folders.get())}) {
+          static_cast<QThread*>(m_folders.get()), static_cast<QThread*>(m_icons.get())}) {
         while (!worker->wait(QDeadlineTimer(10)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -9,6 +9,7 @@
 class BackgroundCheckpoint;
 class TDownloadXMLThread;
 class TParseXMLThread;
+class TFeedIconThread;
 class TParseItemToFolders;
 class TSQLiteDatabase;
 
@@ -70,6 +71,8 @@ private:
     std::unique_ptr<TDownloadXMLThread> m_downloader;
     std::unique_ptr<TParseXMLThread> m_parser;
     std::unique_ptr<TParseItemToFolders> m_folders;
+    /// Icons are a nicety: the check counts as done without waiting for them.
+    std::unique_ptr<TFeedIconThread> m_icons;
     /// While the workers run: their commits never pay for copying the log into the file.
     std::unique_ptr<BackgroundCheckpoint> m_checkpoint;
     QTimer m_schedulingTimer;

@@ -1,5 +1,6 @@
 #include "retrieval/feed_store.h"
 
+#include "retrieval/feed_icons.h"
 #include "retrieval/feed_text.h"
 #include "store/sqlite_database.h"
 
@@ -13,6 +14,7 @@
 #include <string_view>
 
 void UpdateChannel(TSQLiteDatabase& db, int feedId, const ChannelFields& channel) {
+    RememberDeclaredIcon(db, feedId, channel.iconUrl);
     if (!channel.title.empty()) {
         db.Execute("UPDATE feeds SET title=?,description=?,link=?,language=?,copyright=?,"
                    "category=?,generator=?,docs=?,managingEditor=?,webMaster=?  WHERE feed_id=?",

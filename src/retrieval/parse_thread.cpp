@@ -7,6 +7,7 @@
 #include "organise/folders_thread.h"
 #include "retrieval/feed_document.h"
 #include "retrieval/feed_http_cache.h"
+#include "retrieval/feed_icon_thread.h"
 #include "retrieval/feed_retention.h"
 #include "retrieval/feed_store.h"
 #include "retrieval/retrieval_context.h"
@@ -40,6 +41,10 @@ TParseXMLThread::TParseXMLThread(RetrievalContext& context) : m_context(context)
 
 void TParseXMLThread::SetFolders(TParseItemToFolders* folders) {
     m_folders = folders;
+}
+
+void TParseXMLThread::SetIcons(TFeedIconThread* icons) {
+    m_icons = icons;
 }
 
 bool TParseXMLThread::HasWork() const {
@@ -127,8 +132,11 @@ void TParseXMLThread::HandleHead(int feedId) {
     stored->source = std::string();
     const bool usable = format != FeedFormat::NotUsable;
 
-    if (usable && !failure && !StopRequested())
+    if (usable && !failure && !StopRequested()) {
         ApplyRetentionStep(feedId);
+        if (m_icons != nullptr)
+            m_icons->Request(feedId);
+    }
 
     CallOnMainThread([&] {
         if (!failure && !StopRequested()) {

@@ -3,6 +3,7 @@
 #include "workers/worker_thread.h"
 
 struct RetrievalContext;
+class TFeedIconThread;
 class TParseItemToFolders;
 
 /// Turns stored feed documents into items, one feed of the parse queue at a time, while the
@@ -13,6 +14,8 @@ public:
     explicit TParseXMLThread(RetrievalContext& context);
     /// The folder worker, asked for a run after every feed.
     void SetFolders(TParseItemToFolders* folders);
+    /// The icon worker, asked for the feed's icon after every feed document stored.
+    void SetIcons(TFeedIconThread* icons);
 
 protected:
     void run() override;
@@ -27,4 +30,5 @@ private:
 
     RetrievalContext& m_context;
     TParseItemToFolders* m_folders = nullptr;
+    TFeedIconThread* m_icons = nullptr;
 };

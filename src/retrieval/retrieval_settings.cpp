@@ -11,6 +11,7 @@ RetrievalSettings RetrievalSettingsFrom(const ProgramSettings& program) {
     settings.proxyPort = program.proxyPort;
     settings.playNewItemSound = program.playNewItemSound;
     settings.newItemSoundFile = program.newItemSoundPath;
+    settings.fetchFeedIcons = program.fetchFeedIcons;
     if (program.transferTimeLimitSeconds > 0)
         settings.totalTimeout = std::chrono::seconds(program.transferTimeLimitSeconds);
     // More at once than this only queues inside curl and the network.

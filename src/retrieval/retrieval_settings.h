@@ -38,6 +38,8 @@ struct RetrievalSettings {
     std::vector<std::string> resolve;
     /// Certificates trusted in place of the system's: benchmarks only, for a local TLS server.
     std::string certificateAuthorities;
+    /// Whether each feed's icon is fetched after a successful check.
+    bool fetchFeedIcons = true;
 };
 
 struct ProgramSettings;

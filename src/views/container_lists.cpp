@@ -5,6 +5,7 @@
 #include "views/html_pages.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -25,8 +26,10 @@ QString Cleaned(std::string_view bytes) {
     return CleanForDisplay(DecodeUtf8(bytes));
 }
 
-std::optional<QString> RenderCopyPage(TSQLiteDatabase& db, const char* sql, int key,
-                                      const QDateTime& now) {
+/// `enclosures`: the copy's media files, read once the copy is known to exist.
+std::optional<QString>
+RenderCopyPage(TSQLiteDatabase& db, const char* sql, int key, const QDateTime& now,
+               const std::function<std::vector<EnclosureFields>()>& enclosures, PageMedia* media) {
     const TSQLiteTable row = db.Query(sql, {key});
     if (row.RowCount() == 0)
         return std::nullopt;
@@ -40,7 +43,8 @@ std::optional<QString> RenderCopyPage(TSQLiteDatabase& db, const char* sql, int 
     item.sourceText = row.TextField(7);
     item.sourceUrl = row.TextField(8);
     item.baseAddress = row.TextField(10);
-    return BuildItemPage(item, std::nullopt, now);
+    item.enclosures = enclosures();
+    return BuildItemPage(item, std::nullopt, now, QLocale(), media);
 }
 
 } // namespace
@@ -180,21 +184,32 @@ std::optional<int> ApplyNewsBinColumnClick(TSQLiteDatabase& db, int binId, int c
 }
 
 std::optional<QString> RenderFolderItemPage(TSQLiteDatabase& db, int folderItemId,
-                                            const QDateTime& now) {
+                                            const QDateTime& now, PageMedia* media) {
+    // A folder copy carries no media files of its own: they are its item's, while the item
+    // is still the one the copy was made from.
+    const auto enclosures = [&db, folderItemId] {
+        const TSQLiteTable item = db.Query(
+            "SELECT i.item_id FROM foldersitems AS c JOIN items AS i ON i.item_id=c.item_id AND "
+            "i.feed_id=c.feed_id WHERE c.folderitem_id=?",
+            {folderItemId});
+        return item.AtEnd() ? std::vector<EnclosureFields>()
+                            : ItemEnclosures(db, item.IntegerField(0));
+    };
     return RenderCopyPage(db,
                           "SELECT timestamp, title, link, description, author, category, "
                           "comments, source_text, source_url, page_contents, feed_xml_url FROM "
                           "foldersitems "
                           "WHERE folderitem_id=?",
-                          folderItemId, now);
+                          folderItemId, now, enclosures, media);
 }
 
 std::optional<QString> RenderNewsBinItemPage(TSQLiteDatabase& db, int binItemId,
-                                             const QDateTime& now) {
-    return RenderCopyPage(db,
-                          "SELECT timestamp, title, link, description, author, category, "
-                          "comments, source_text, source_url, page_contents, feed_xml_url FROM "
-                          "newsbinsitems "
-                          "WHERE newsbinitem_id=?",
-                          binItemId, now);
+                                             const QDateTime& now, PageMedia* media) {
+    return RenderCopyPage(
+        db,
+        "SELECT timestamp, title, link, description, author, category, "
+        "comments, source_text, source_url, page_contents, feed_xml_url FROM "
+        "newsbinsitems "
+        "WHERE newsbinitem_id=?",
+        binItemId, now, [&db, binItemId] { return NewsBinCopyEnclosures(db, binItemId); }, media);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/html_pages.h"
 #include "views/item_list_query.h"
 
 #include <QDateTime>
@@ -105,8 +106,11 @@ std::optional<int> ApplyNewsBinColumnClick(TSQLiteDatabase& db, int binId, int c
                                            const CopyColumnWidths& widths);
 
 /// The item page of a folder or a news-bin copy, built as an item's page but without the
-/// add-to-links target; nothing when the copy is gone.
+/// add-to-links target; nothing when the copy is gone. Media files as `BuildItemPage` lists
+/// them: a bin copy's own, a folder copy's through its item.
 [[nodiscard]] std::optional<QString> RenderFolderItemPage(TSQLiteDatabase& db, int folderItemId,
-                                                          const QDateTime& now);
+                                                          const QDateTime& now,
+                                                          PageMedia* media = nullptr);
 [[nodiscard]] std::optional<QString> RenderNewsBinItemPage(TSQLiteDatabase& db, int binItemId,
-                                                           const QDateTime& now);
+                                                           const QDateTime& now,
+                                                           PageMedia* media = nullptr);

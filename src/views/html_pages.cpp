@@ -59,10 +59,73 @@ std::optional<int> ParseItemId(QStringView text) {
     return static_cast<int>(value);
 }
 
+QString DurationText(std::int64_t seconds) {
+    const std::int64_t hours = seconds / 3600;
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2")
+            .arg(static_cast<qlonglong>((seconds / 60) % 60), hours > 0 ? 2 : 1, 10, QChar(u'0'))
+            .arg(static_cast<qlonglong>(seconds % 60), 2, 10, QChar(u'0'));
+    return hours > 0 ? QString::number(hours) + u':' + minutesAndSeconds : minutesAndSeconds;
+}
+
+/// The media list of one item; the files it offers to play or save are appended to `listed`,
+/// whose size numbers their links.
+QString MediaMarkup(const std::vector<EnclosureFields>& files, const QString& itemTitle,
+                    const QLocale& locale, PageMedia& listed) {
+    QString markup;
+    for (const EnclosureFields& file : files) {
+        const TemplateValue url = FeedText("MEDIA_URL", DecodeUtf8(file.url));
+        if (file.thumbnail) {
+            markup += FillTemplate(QLatin1StringView(kMediaPictureTemplate), {&url, 1});
+            continue;
+        }
+        QStringList facts;
+        if (file.length > 0)
+            facts << locale.formattedDataSize(file.length, 1);
+        if (file.durationSeconds > 0)
+            facts << DurationText(file.durationSeconds);
+        const TemplateValue index =
+            Plain("MEDIA_INDEX", QString::number(static_cast<qsizetype>(listed.size())));
+        const QString actions = FillTemplate(
+            QLatin1StringView(IsPlayableMedia(file) ? kMediaPlayTemplate : kMediaSaveTemplate),
+            {&index, 1});
+        listed.push_back({file, itemTitle});
+        const QString type = DecodeUtf8(file.type);
+        const TemplateValue values[] = {
+            type.isEmpty() ? Plain("MEDIA_KIND", QStringLiteral("Media file"))
+                           : FeedText("MEDIA_KIND", type),
+            Plain("MEDIA_FACTS", facts.join(QStringLiteral(", "))),
+            {QLatin1StringView("MEDIA_ACTIONS"), actions, TemplateValueKind::Built},
+            url,
+        };
+        markup += FillTemplate(QLatin1StringView(kMediaFileTemplate), values);
+    }
+    return markup;
+}
+
 } // namespace
 
+bool IsPlayableMedia(const EnclosureFields& file) {
+    if (file.thumbnail)
+        return false;
+    const QString type = DecodeUtf8(file.type).toLower();
+    if (type.startsWith(u"audio/") || type.startsWith(u"video/"))
+        return true;
+    if (!type.isEmpty() && type != u"application/octet-stream")
+        return false;
+    static constexpr QLatin1StringView kExtensions[] = {
+        QLatin1StringView(".mp3"), QLatin1StringView(".m4a"),  QLatin1StringView(".ogg"),
+        QLatin1StringView(".oga"), QLatin1StringView(".opus"), QLatin1StringView(".flac"),
+        QLatin1StringView(".wav"), QLatin1StringView(".aac"),  QLatin1StringView(".mp4"),
+        QLatin1StringView(".m4v"), QLatin1StringView(".webm"), QLatin1StringView(".mkv"),
+        QLatin1StringView(".ogv"), QLatin1StringView(".mov")};
+    const QString path = QUrl(DecodeUtf8(file.url)).path().toLower();
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&path](QLatin1StringView extension) { return path.endsWith(extension); });
+}
+
 QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId, const QDateTime& now,
-                      const QLocale& locale) {
+                      const QLocale& locale, PageMedia* media) {
     // Emptiness is judged on the text as shown, so undecodable bytes also give the fallback
     // rather than a link to nowhere.
     const QString comments = Cleaned(item.comments);
@@ -83,11 +146,16 @@ QString BuildItemPage(const ItemPageSource& item, std::optional<int> itemId, con
     };
     if (itemId)
         values.push_back(Plain("ITEM_ID", Decimal(*itemId)));
+    PageMedia ownList;
+    values.push_back({QLatin1StringView("MEDIA"),
+                      MediaMarkup(item.enclosures, Cleaned(item.title), locale,
+                                  media != nullptr ? *media : ownList),
+                      TemplateValueKind::Built});
     return FillTemplate(QLatin1StringView(kItemPageTemplate), values);
 }
 
 std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDateTime& now,
-                                      const QLocale& locale) {
+                                      const QLocale& locale, PageMedia* media) {
     // category and page_contents are read with the rest and not shown.
     const TSQLiteTable row =
         db.Query("SELECT item_id, timestamp, title, link, description, author, category, "
@@ -109,12 +177,13 @@ std::optional<QString> RenderItemPage(TSQLiteDatabase& db, int itemId, const QDa
         {itemId});
     if (!feed.AtEnd())
         item.baseAddress = feed.TextField(0);
-    return BuildItemPage(item, row.IntegerField(0), now, locale);
+    item.enclosures = ItemEnclosures(db, itemId);
+    return BuildItemPage(item, row.IntegerField(0), now, locale, media);
 }
 
 std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, const QDateTime& now,
                                            const QLocale& locale, const NewspaperProgress& progress,
-                                           std::vector<int>* itemIds) {
+                                           std::vector<int>* itemIds, PageMedia* media) {
     // feed_newspaper_style is read with the rest and plays no part.
     const TSQLiteTable feed = db.Query("SELECT title, description, link, copyright, "
                                        "feed_newspaper_style, feed_newspaper_filter FROM feeds "
@@ -146,7 +215,12 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
     const QString baseAddress = address.AtEnd() ? QString() : Decoded(address.TextField(0));
     QString itemText;
     int done = 0;
+    PageMedia pageMedia;
     for (; !items.AtEnd(); items.Next()) {
+        // Media links count over the page; an item left out below takes its files along.
+        const std::size_t mediaBefore = pageMedia.size();
+        const QString mediaMarkup = MediaMarkup(ItemEnclosures(db, items.IntegerField(0)),
+                                                Cleaned(items.TextField(2)), locale, pageMedia);
         const TemplateValue values[] = {
             Plain("TIMESTAMP",
                   ItemDisplayDate(QString::fromStdString(items.TextField(1)), now, locale)),
@@ -156,6 +230,7 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
              TemplateValueKind::FeedMarkup, baseAddress},
             FeedText("ITEM_AUTHOR", Cleaned(items.TextField(5))),
             Plain("ITEM_ID", Decimal(items.IntegerField(0))),
+            {QLatin1StringView("ITEM_MEDIA"), mediaMarkup, TemplateValueKind::Built},
         };
         // Each item's markup is sanitized on its own: nothing in one item reaches another.
         const QString fragment = FillTemplate(QLatin1StringView(kNewspaperItemTemplate), values);
@@ -164,6 +239,8 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
             itemText += fragment;
             if (itemIds != nullptr)
                 itemIds->push_back(items.IntegerField(0));
+        } else {
+            pageMedia.resize(mediaBefore);
         }
         ++done;
         if (reportProgress && (done % kNewspaperProgressStep == 0 || done == total))
@@ -176,13 +253,30 @@ std::optional<QString> RenderFeedNewspaper(TSQLiteDatabase& db, int feedId, cons
         FeedText("LINK", Cleaned(feed.TextField(2))),
         {QLatin1StringView("ITEMS"), itemText, TemplateValueKind::Built},
     };
+    if (media != nullptr)
+        *media = std::move(pageMedia);
     return FillTemplate(QLatin1StringView(kNewspaperTemplate), values);
 }
 
-NavigationDecision DecideNavigation(const QUrl& url, std::span<const int> pageItemIds) {
+NavigationDecision DecideNavigation(const QUrl& url, std::span<const int> pageItemIds,
+                                    std::size_t mediaCount) {
     if (url.scheme() == QLatin1StringView("about") && url.path() == QLatin1StringView("blank"))
         return {NavigationAction::Ignore, 0};
     const QString address = url.toString(QUrl::FullyEncoded);
+    const QLatin1StringView mediaPrefix(kMediaLinkPrefix);
+    if (address.startsWith(mediaPrefix)) {
+        const QStringView query = QStringView(address).sliced(mediaPrefix.size());
+        for (const auto& [key, action] :
+             {std::pair{QLatin1StringView("play="), NavigationAction::PlayMedia},
+              std::pair{QLatin1StringView("save="), NavigationAction::SaveMedia}}) {
+            if (!query.startsWith(key))
+                continue;
+            const std::optional<int> index = ParseItemId(query.sliced(key.size()));
+            if (index && static_cast<std::size_t>(*index) < mediaCount)
+                return {action, 0, *index};
+        }
+        return {NavigationAction::Ignore, 0};
+    }
     const QLatin1StringView prefix(kInternalLinkPrefix);
     if (address.startsWith(prefix)) {
         const std::optional<int> id = ParseItemId(QStringView(address).sliced(prefix.size()));

@@ -36,6 +36,8 @@ public:
     /// target.
     virtual void FeedAddressChanged(int /*feedId*/, const QString& /*from*/,
                                     const QString& /*to*/) {}
+    /// The feed's icon was fetched anew: lists showing it redraw it.
+    virtual void FeedIconChanged(int /*feedId*/) {}
     /// Something went wrong that the user is not asked about; worth a line in a log.
     virtual void Log(const QString& /*line*/) {}
 };

@@ -135,9 +135,10 @@ TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {
         form.RequestExit();
     }
     QSettings saved(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-    // The fixed values, the notification switch, the transfer time limit, the three limits of
-    // transfers at once and the quiet time that frees a slot.
-    EXPECT_EQ(saved.allKeys().size(), 24 + 6);
+    // The fixed values, the notification and feed icon switches, the transfer time limit, the
+    // three limits of transfers at once and the quiet time that frees a slot.
+    EXPECT_EQ(saved.allKeys().size(), 24 + 7);
+    EXPECT_EQ(saved.value("FetchFeedIcons").toInt(), 1);
     EXPECT_EQ(saved.value("ParallelTransfers").toInt(), 24);
     EXPECT_EQ(saved.value("TransfersPerHost").toInt(), 4);
     EXPECT_EQ(saved.value(kWidthValue).toInt(), 800);

@@ -1,6 +1,7 @@
 #include "exchange/rss_export.h"
 #include "exchange/rss_import.h"
 #include "exchange_fixture.h"
+#include "store/enclosure_rows.h"
 
 #include <pugixml.hpp>
 
@@ -124,6 +125,26 @@ TEST_F(RssExchangeTest, ExportIsWellFormedWhateverTheTextsHoldAndReadsBackToTheS
               6);
     EXPECT_EQ(m_db->Query("SELECT title FROM feeds WHERE feed_id=?", {copy}).TextField(0),
               "Source & <co>");
+}
+
+TEST_F(RssExchangeTest, MediaFilesGoOutAsEnclosuresAndComeBackIn) {
+    const int episode = AddItem(Dated("2026-12-01 10:00:00", "Episode"));
+    AddItem(Dated("2026-12-02 10:00:00", "Without files"));
+    const std::vector<EnclosureFields> files = {
+        {.url = "https://cdn.example/ep.mp3?a=1&b=2", .type = "audio/mpeg", .length = 34216300},
+        {.url = "https://cdn.example/ep.jpg", .thumbnail = true},
+        {.url = "https://cdn.example/ep.ogg", .type = "audio/ogg"}};
+    StoreItemEnclosures(*m_db, episode, files);
+    ASSERT_TRUE(ExportFeedToRss(*m_db, m_feed, {}, Path("podcast.xml")).error.isEmpty());
+
+    const int copy = AddEmptyFeed(*m_db, "https://copy.example/rss");
+    ASSERT_TRUE(ImportRssFile(*m_db, copy, Path("podcast.xml")).error.isEmpty());
+    const int imported =
+        m_db->Query("SELECT item_id FROM items WHERE feed_id=? AND title='Episode'", {copy})
+            .IntegerField(0);
+    // The picture for the item is no enclosure and stays behind; an unknown size is written
+    // as RSS writes it, 0, which reads back as unknown.
+    EXPECT_EQ(ItemEnclosures(*m_db, imported), (std::vector<EnclosureFields>{files[0], files[2]}));
 }
 
 TEST_F(RssExchangeTest, DateRangeTakesWholeDaysAndSelectionTheListOrder) {

@@ -1,4 +1,5 @@
 #include "core/date_helpers.h"
+#include "store/enclosure_rows.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "views/html_pages.h"
@@ -119,6 +120,73 @@ TEST_F(HtmlPagesTest, ItemPagePutsEveryValueInItsPlace) {
     EXPECT_TRUE(page.startsWith(u"<html><head><meta http-equiv=\"Content-type\""));
 
     EXPECT_FALSE(RenderItemPage(*m_db, id + 1, kNow, kLocale).has_value());
+}
+
+TEST_F(HtmlPagesTest, MediaFilesAreListedUnderTheTextWithTheirActions) {
+    StoredItem episode;
+    episode.title = "Episode";
+    const int id = Insert(episode);
+    const std::vector<EnclosureFields> files = {
+        {.url = "https://cdn.example/ep.mp3",
+         .type = "audio/mpeg",
+         .length = 34216300,
+         .durationSeconds = 3723},
+        {.url = "https://cdn.example/notes.pdf?a=1&b=\"2\"", .type = "application/pdf"},
+        {.url = "https://cdn.example/cover.jpg", .thumbnail = true},
+        {.url = "https://cdn.example/clip", .type = "x\"><script>alert(1)</script>"}};
+    StoreItemEnclosures(*m_db, id, files);
+
+    PageMedia media;
+    const QString page = RenderItemPage(*m_db, id, kNow, kLocale, &media).value();
+    // The picture is shown, not offered: the page lists the three files its links count in.
+    ASSERT_EQ(media.size(), 3U);
+    EXPECT_EQ(media[0].file, files[0]);
+    EXPECT_EQ(media[1].file, files[1]);
+    EXPECT_EQ(media[2].file, files[3]);
+    EXPECT_EQ(media[0].itemTitle, u"Episode");
+    EXPECT_TRUE(page.contains(
+        u"<b>audio/mpeg</b> 32.6 MiB, 1:02:03 <a href=\"nimbrel://nimbrel/media?play=0\">[play]"
+        u"</a> <a href=\"nimbrel://nimbrel/media?save=0\">[save as]</a> "
+        u"<a href=\"https://cdn.example/ep.mp3\">[open]</a>"))
+        << page.toStdString();
+    // Not a sound or a film: saved or opened, never played.
+    EXPECT_TRUE(
+        page.contains(u"<b>application/pdf</b>  <a href=\"nimbrel://nimbrel/media?save=1\">"));
+    EXPECT_FALSE(page.contains(u"media?play=1"));
+    EXPECT_TRUE(page.contains(u"<img src=\"https://cdn.example/cover.jpg\""));
+    // Texts from the feed cannot add markup, attributes or scripts.
+    EXPECT_FALSE(page.contains(u"<script"));
+    for (const QString& tag : Tags(page))
+        EXPECT_FALSE(tag.contains(u"script")) << tag.toStdString();
+    // The media list sits outside the feed markup's box, below it.
+    EXPECT_LT(page.indexOf(u"</div>"), page.indexOf(u"class=media"));
+
+    // A page without files has no list and no placeholder left.
+    const QString plain = ItemPage(StoredItem{});
+    EXPECT_FALSE(plain.contains(u"class=media"));
+    EXPECT_FALSE(plain.contains(u"%%%"));
+}
+
+TEST_F(HtmlPagesTest, NewspaperMediaLinksCountOverThePage) {
+    SetNewspaper(1, 0);
+    std::vector<std::string> addresses;
+    for (const char* timestamp : {"2026-12-10 08:00:00", "2026-12-11 08:00:00"}) {
+        StoredItem item;
+        item.timestamp = timestamp;
+        const int id = Insert(item);
+        addresses.push_back("https://cdn.example/" + std::to_string(id) + ".ogg");
+        StoreItemEnclosures(
+            *m_db, id,
+            std::vector<EnclosureFields>{{.url = addresses.back(), .type = "audio/ogg"}});
+    }
+    PageMedia media;
+    const QString page = RenderFeedNewspaper(*m_db, 1, kNow, kLocale, {}, nullptr, &media).value();
+    // Newest first, each file with the number of its place on the page.
+    ASSERT_EQ(media.size(), 2U);
+    EXPECT_EQ(media[0].file.url, addresses[1]);
+    EXPECT_EQ(media[1].file.url, addresses[0]);
+    EXPECT_LT(page.indexOf(QString::fromStdString(addresses[1])), page.indexOf(u"media?play=1"));
+    EXPECT_FALSE(page.contains(u"%%%"));
 }
 
 TEST_F(HtmlPagesTest, MissingCommentsAndSourceFallBack) {
@@ -411,9 +479,17 @@ TEST(NavigationTest, DecidesEachKindOfAddress) {
         {"file:///etc/passwd", {OpenExternally, 0}},
         {"data:text/html,<script>alert(1)</script>", {OpenExternally, 0}},
         {"mailto:someone@example.com", {OpenExternally, 0}},
+        // Media links name one of the page's two files, in the same strict way as items.
+        {"nimbrel://nimbrel/media?play=1", {PlayMedia, 0, 1}},
+        {"nimbrel://nimbrel/media?save=0", {SaveMedia, 0, 0}},
+        {"nimbrel://nimbrel/media?play=2", {Ignore, 0}},
+        {"nimbrel://nimbrel/media?play=-1", {Ignore, 0}},
+        {"nimbrel://nimbrel/media?play=1&save=0", {Ignore, 0}},
+        {"nimbrel://nimbrel/media?delete=0", {Ignore, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecideNavigation(QUrl(QString::fromUtf8(c.url)), pageItems), c.expected) << c.url;
+        EXPECT_EQ(DecideNavigation(QUrl(QString::fromUtf8(c.url)), pageItems, 2), c.expected)
+            << c.url;
     EXPECT_EQ(DecideNavigation(QUrl("nimbrel://nimbrel/links_to_open?42"), {}).action, Ignore);
 }
 

@@ -234,9 +234,12 @@ void ContainerPageController::ShowItemPage(int key) {
     if (m_parts.browser == nullptr)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const std::optional<QString> page = Folders() ? RenderFolderItemPage(*m_parts.db, key, now)
-                                                  : RenderNewsBinItemPage(*m_parts.db, key, now);
-    m_parts.browser->ShowHtml(page.value_or(QString::fromLatin1(kNoMessagePage)));
+    PageMedia media;
+    const std::optional<QString> page = Folders()
+                                            ? RenderFolderItemPage(*m_parts.db, key, now, &media)
+                                            : RenderNewsBinItemPage(*m_parts.db, key, now, &media);
+    m_parts.browser->ShowHtml(page.value_or(QString::fromLatin1(kNoMessagePage)), {},
+                              std::move(media));
 }
 
 void ContainerPageController::OnReadCountdownElapsed() {

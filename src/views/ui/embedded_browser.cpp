@@ -365,7 +365,7 @@ EmbeddedBrowser::~EmbeddedBrowser() {
     ReleaseProfile();
 }
 
-void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
+void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds, PageMedia media) {
     Page(); // the profile and its document store exist from here on
     g_documents->Remove(m_document);
     // The desktop's scheme is read per page, so a switch while running shows at the next one.
@@ -377,10 +377,12 @@ void EmbeddedBrowser::ShowHtml(const QString& html, std::vector<int> itemIds) {
             .toUtf8());
     ShowAddress(m_document);
     m_pageItemIds = std::move(itemIds);
+    m_pageMedia = std::move(media);
 }
 
 void EmbeddedBrowser::ShowAddress(const QUrl& url) {
     m_pageItemIds.clear();
+    m_pageMedia.clear();
     Page()->ExpectOwnLoad(url);
     m_page->load(url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/html_pages.h"
 #include "views/page_downloads.h"
 
 #include <QUrl>
@@ -88,8 +89,9 @@ public:
     /// options (`WithContentSecurityPolicy`) put first in its head. The text is handed to the
     /// engine as the document itself (never written to a file, no size limit); relative
     /// addresses in it lead nowhere. `itemIds` are the items the page was built from: the
-    /// only ones its add-to-links links may name (`PageItemIds`).
-    void ShowHtml(const QString& html, std::vector<int> itemIds = {});
+    /// only ones its add-to-links links may name (`PageItemIds`); `media` the media files its
+    /// play and save links count in (`PageMediaFiles`).
+    void ShowHtml(const QString& html, std::vector<int> itemIds = {}, PageMedia media = {});
     /// Navigates to `url`, as the help window does with help pages.
     void ShowAddress(const QUrl& url);
     /// Shows the empty page "about:blank"; nothing to do while no page was ever shown.
@@ -105,6 +107,8 @@ public:
     [[nodiscard]] bool HasPage() const { return m_page != nullptr; }
     /// The items the page shown last was built from; empty for an address or a page of none.
     [[nodiscard]] const std::vector<int>& PageItemIds() const { return m_pageItemIds; }
+    /// The media files the page shown last offers; empty for an address.
+    [[nodiscard]] const PageMedia& PageMediaFiles() const { return m_pageMedia; }
 
 Q_SIGNALS:
     /// The user clicked a link; see `EmbeddedBrowserPage::linkClicked`.
@@ -127,4 +131,5 @@ private:
     PageRequestFilter* m_filter = nullptr;
     QUrl m_document;
     std::vector<int> m_pageItemIds;
+    PageMedia m_pageMedia;
 };

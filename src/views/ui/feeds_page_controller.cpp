@@ -166,7 +166,10 @@ void FeedsPageController::BuildWidgets() {
                 Guarded([this] { AfterItemPage(); });
         });
         connect(m_parts.itemBrowser, &EmbeddedBrowser::linkClicked, this, [this](const QUrl& url) {
-            Guarded([&] { HandlePageLink(url, m_parts.itemBrowser->PageItemIds()); });
+            Guarded([&] {
+                HandlePageLink(url, m_parts.itemBrowser->PageItemIds(),
+                               m_parts.itemBrowser->PageMediaFiles());
+            });
         });
     }
     if (m_parts.newspaperBrowser != nullptr) {
@@ -176,7 +179,10 @@ void FeedsPageController::BuildWidgets() {
         });
         connect(m_parts.newspaperBrowser, &EmbeddedBrowser::linkClicked, this,
                 [this](const QUrl& url) {
-                    Guarded([&] { HandlePageLink(url, m_parts.newspaperBrowser->PageItemIds()); });
+                    Guarded([&] {
+                        HandlePageLink(url, m_parts.newspaperBrowser->PageItemIds(),
+                                       m_parts.newspaperBrowser->PageMediaFiles());
+                    });
                 });
     }
 }
@@ -451,8 +457,9 @@ void FeedsPageController::OnFilterChosen(int index) {
 void FeedsPageController::ShowItemPage(int itemId) {
     m_shownItemId = itemId;
     m_itemPageComplete = false;
+    PageMedia media;
     const std::optional<QString> page =
-        RenderItemPage(*m_parts.db, itemId, QDateTime::currentDateTime());
+        RenderItemPage(*m_parts.db, itemId, QDateTime::currentDateTime(), QLocale(), &media);
     if (m_parts.itemBrowser == nullptr) {
         AfterItemPage();
         return;
@@ -463,7 +470,7 @@ void FeedsPageController::ShowItemPage(int itemId) {
     m_itemPageWait.start();
     // An item deleted meanwhile has no page to show.
     if (page)
-        m_parts.itemBrowser->ShowHtml(*page, {itemId});
+        m_parts.itemBrowser->ShowHtml(*page, {itemId}, std::move(media));
     else
         m_parts.itemBrowser->ShowHtml(QString::fromLatin1(kNoMessagePage));
 }
@@ -495,6 +502,7 @@ void FeedsPageController::RenderNewspaper() {
         return;
     QString page = QString::fromLatin1(kNoNewspaperPage);
     std::vector<int> itemIds;
+    PageMedia media;
     if (const std::optional<int> feedId = SelectedFeedId()) {
         m_renderingNewspaper = true;
         bool shown = false;
@@ -510,7 +518,7 @@ void FeedsPageController::RenderNewspaper() {
         };
         try {
             page = RenderFeedNewspaper(*m_parts.db, *feedId, QDateTime::currentDateTime(),
-                                       QLocale(), progress, &itemIds)
+                                       QLocale(), progress, &itemIds, &media)
                        .value_or(page);
         } catch (...) {
             m_progress->End();
@@ -521,16 +529,23 @@ void FeedsPageController::RenderNewspaper() {
         m_renderingNewspaper = false;
     }
     m_newspaperPending = true;
-    m_parts.newspaperBrowser->ShowHtml(page, std::move(itemIds));
+    m_parts.newspaperBrowser->ShowHtml(page, std::move(itemIds), std::move(media));
     if (m_parts.browserTabs != nullptr)
         m_parts.browserTabs->setCurrentWidget(m_parts.newspaperBrowser);
     if (m_newspaperWanted)
         RenderNewspaper();
 }
 
-void FeedsPageController::HandlePageLink(const QUrl& url, std::span<const int> pageItemIds) {
-    const NavigationDecision decision = DecideNavigation(url, pageItemIds);
+void FeedsPageController::HandlePageLink(const QUrl& url, std::span<const int> pageItemIds,
+                                         const PageMedia& media) {
+    const NavigationDecision decision = DecideNavigation(url, pageItemIds, media.size());
     switch (decision.action) {
+    case NavigationAction::PlayMedia:
+        Q_EMIT mediaPlayRequested(media.at(static_cast<std::size_t>(decision.mediaIndex)));
+        break;
+    case NavigationAction::SaveMedia:
+        Q_EMIT mediaSaveRequested(media.at(static_cast<std::size_t>(decision.mediaIndex)));
+        break;
     case NavigationAction::AddToLinks:
         if (const std::optional<int> linkId = AddItemToLinks(*m_parts.db, decision.itemId))
             Q_EMIT linkAdded(*linkId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/html_pages.h"
 #include "views/item_list_query.h"
 #include "views/ui/reading_page.h"
 
@@ -96,8 +97,10 @@ public:
     // it read as an item shown here.
     /// A link the user clicked in the newspaper or the item page: an internal link adds its
     /// item to the links list when the page was built from that item (`pageItemIds`; the page
-    /// stays), another address goes to `OpenInBrowser`.
-    void HandlePageLink(const QUrl& url, std::span<const int> pageItemIds);
+    /// stays), a media link asks for one of the page's `media` to be played or saved, another
+    /// address goes to `OpenInBrowser`.
+    void HandlePageLink(const QUrl& url, std::span<const int> pageItemIds,
+                        const PageMedia& media = {});
 
     // Item state actions on the shown feed's list; each changes the rows and the feed's counts
     // on screen in place and in the database in one transaction, and announces the change to
@@ -147,6 +150,9 @@ Q_SIGNALS:
     void linkAdded(int linkId);
     /// The read countdown marked this item read (other lists showing it follow).
     void itemMarkedRead(int itemId);
+    /// A page's media link: play the file, or save it.
+    void mediaPlayRequested(const PageMediaFile& file);
+    void mediaSaveRequested(const PageMediaFile& file);
 
 protected:
     /// Space at the end of the item page goes on to the next unread item, as readers do.

@@ -1,6 +1,7 @@
 #include "app/engine_sanitizer_options.h"
 #include "core/language.h"
 #include "support/gui/own_display.h"
+#include "views/ui/media_player_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     // The checks read English texts and formats: a tester's own desktop language, which a first
     // start would otherwise pick, must not change them.
     qputenv("LC_ALL", "C.UTF-8");
+    PreferBundledMediaBackend();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (!LoadLanguageLibrary(QStringLiteral(NIMBREL_BIN_DIR), QStringLiteral("ENU"))) {
