@@ -214,7 +214,14 @@ TEST_F(MainFormTest, SecondInstanceEndsAtOnce) {
     first.setProcessEnvironment(environment);
     first.start(QStringLiteral(NIMBREL_BIN_DIR "/nimbrel"), {});
     ASSERT_TRUE(first.waitForStarted());
-    QTest::qWait(1500);
+    // The first copy is the one instance once it holds the lock in the runtime folder.
+    const QDir runtime(m_dir.filePath("runtime"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !runtime.entryList({"nimbrel-*.lock"}, QDir::Files).isEmpty() ||
+                   first.state() != QProcess::Running;
+        },
+        30000));
     ASSERT_EQ(first.state(), QProcess::Running)
         << "exit code " << first.exitCode() << ": " << first.readAllStandardError().toStdString();
 

@@ -41,9 +41,9 @@ TEST_F(NewFromOpmlFormTest, ANestedListIsShownUnderItsFoldersAndTheCheckedFeedsA
     form.SetGroupEntries({"All feeds", "Business", "News", "Sport"}, 2);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(50); // the file is read once the window is up
-
+    // The file is read once the window is up.
     OpmlOutlineModel* model = form.Model();
+    ASSERT_TRUE(QTest::qWaitFor([model] { return model->rowCount() > 0; }, 10000));
     ASSERT_EQ(model->rowCount(), 9);
     EXPECT_EQ(form.Heading()->text(), "Subscriptions exported by another reader   (5 feeds)");
     EXPECT_EQ(model->index(5, OpmlOutlineModel::TitleColumn).data().toString(),

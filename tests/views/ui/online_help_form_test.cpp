@@ -4,6 +4,7 @@
 #include "views/ui/online_help_form.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,8 +77,17 @@ TEST_F(OnLineHelpFormTest, LinksBetweenHelpPagesStayInsideOthersLeave) {
     if (!loaded.wait(kLoadTimeoutMs))
         GTEST_SKIP() << "the browser engine did not load a page within 10 s";
 
-    QTest::mouseClick(window->Browser()->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(loaded.wait(kLoadTimeoutMs));
+    // The page is laid out and drawn some time after it reports loaded, and a click before that
+    // lands on nothing: click until the link is followed.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QElapsedTimer clock;
+    clock.start();
+    bool followed = false;
+    while (!followed && clock.elapsed() < kLoadTimeoutMs) {
+        QTest::mouseClick(window->Browser()->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        followed = loaded.wait(500);
+    }
+    ASSERT_TRUE(followed);
     EXPECT_EQ(window->windowTitle(), "Edit feed");
     EXPECT_TRUE(leaving.isEmpty());
 
