@@ -7,6 +7,7 @@
 #include "organise/ui/search_page_controller.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
+#include "support/gui/desktop_profile.h"
 #include "support/qt_printers.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/html_pages.h"
@@ -51,36 +52,26 @@ template <typename Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
 class SearchLinksPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString database = m_dir.filePath("pages.rdb");
-        {
-            TSQLiteDatabase db(database.toStdString());
-            PrepareDatabase(db);
-            db.Execute("DELETE FROM feeds");
-            db.Execute("DELETE FROM items");
-            m_beta = AddFeed(db, "Beta");
-            m_alpha = AddFeed(db, "Alpha");
-            m_news = AddItem(db, m_beta, "2026-01-31 09:00:00", "news today", 0);
-            m_openSource = AddItem(db, m_beta, "2026-02-02 09:00:00", "Open-source software", 1);
-            m_openFree = AddItem(db, m_alpha, "2026-02-01 09:00:00", "Open and free source", 0);
-            AddItem(db, m_alpha, "2026-02-03 09:00:00", "source open", 0);
-            db.Execute("INSERT INTO linkstoopen (link_title, link_url, link_selected) VALUES "
-                       "('C link', 'https://c.example/?a=1&amp;b=2', 1), "
-                       "('A link', 'https://a.example/', 1), ('B link', 'https://b.example/', 0)");
-        }
-        const auto store = OpenSettingsFile(m_dir.filePath("settings.ini"));
-        store->setValue("DF30C27C7F534D8B2C5D2DF7AC25D96E", database);
-        store->setValue("70F39EF0B2A1047937FEA788F112399A", 0); // not minimised at start
-        store->setValue("BC86E0C61414116028AAE4FC5056FCE8", 0); // no splash
-
-        const QString settings = m_dir.filePath("settings.ini");
-        m_form = std::make_unique<TMainForm>(MainFormEnvironment{
-            QStringLiteral(NIMBREL_BIN_DIR), [settings] { return OpenSettingsFile(settings); },
-            AutostartEntry{m_dir.filePath("autostart/nimbrel.desktop"), "/usr/bin/nimbrel"}});
-        ASSERT_TRUE(m_form->Start());
-        m_form->resize(1200, 800);
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        ASSERT_TRUE(m_profile.IsValid());
+        m_profile.Prepare(
+            [this](TSQLiteDatabase& db) {
+                db.Execute("DELETE FROM feeds");
+                db.Execute("DELETE FROM items");
+                m_beta = AddFeed(db, "Beta");
+                m_alpha = AddFeed(db, "Alpha");
+                m_news = AddItem(db, m_beta, "2026-01-31 09:00:00", "news today", 0);
+                m_openSource =
+                    AddItem(db, m_beta, "2026-02-02 09:00:00", "Open-source software", 1);
+                m_openFree = AddItem(db, m_alpha, "2026-02-01 09:00:00", "Open and free source", 0);
+                AddItem(db, m_alpha, "2026-02-03 09:00:00", "source open", 0);
+                db.Execute("INSERT INTO linkstoopen (link_title, link_url, link_selected) VALUES "
+                           "('C link', 'https://c.example/?a=1&amp;b=2', 1), "
+                           "('A link', 'https://a.example/', 1), "
+                           "('B link', 'https://b.example/', 0)");
+            },
+            true);
+        m_form = m_profile.Start(QSize(1200, 800), true);
+        ASSERT_NE(m_form, nullptr);
         m_search = m_form->SearchPage();
         m_links = m_form->LinksPage();
         SetUrlOpener([this](const QUrl& url) {
@@ -134,7 +125,7 @@ protected:
         return ids;
     }
 
-    QTemporaryDir m_dir;
+    DesktopProfile m_profile;
     std::unique_ptr<TMainForm> m_form;
     SearchPageController* m_search = nullptr;
     LinksPageController* m_links = nullptr;
