@@ -18,8 +18,8 @@
 #include "core/language.h"
 #include "core/program_info.h"
 #include "retrieval/feed_retrieval.h"
-#include "retrieval/retrieval_settings.h"
 #include "retrieval/http_fetch.h"
+#include "retrieval/retrieval_settings.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
@@ -398,6 +398,7 @@ bool TMainForm::StartUp() {
 
     m_feedsPage->ShowNoFeedSelected();
     m_feedsPage->FillGroupSelector();
+    m_feedsPage->LoadFeedIcons();
     Advance(); // groups and feeds
     m_organise->FoldersPage()->FillContainerList();
     Advance(); // folders
@@ -566,6 +567,11 @@ void TMainForm::RefreshFeedRow(int feedId) {
     // A failure here goes back to the parse worker, which handles it with the feed.
     if (m_feedsPage)
         m_feedsPage->RefreshFeedRow(feedId);
+}
+
+void TMainForm::FeedIconChanged(int feedId) {
+    if (m_feedsPage)
+        m_feedsPage->ShowFeedIcon(feedId);
 }
 
 void TMainForm::FolderStatusChanged(const QString& text) {

@@ -96,6 +96,7 @@ public:
     void DownloadStatusChanged(const QString& text) override;
     void ParseStatusChanged(const QString& text) override;
     void RefreshFeedRow(int feedId) override;
+    void FeedIconChanged(int feedId) override;
     void FolderStatusChanged(const QString& text) override;
     void FolderItemAdded(int folderId) override;
     void FolderItemsAdded(int folderId, int count) override;

@@ -81,3 +81,20 @@ QString FeedListModel::RowToolTip(int row) const {
     return reason.isEmpty() ? QString()
                             : PlainToolTip(translate("LNG_MainForm_FeedCheckFailed").arg(reason));
 }
+
+void FeedListModel::SetFeedIcon(int feedId, const QIcon& icon) {
+    if (icon.isNull())
+        m_feedIcons.erase(feedId);
+    else
+        m_feedIcons[feedId] = icon;
+    ChangeRowsWithKey(feedId, [](int) {});
+}
+
+QIcon FeedListModel::IconOfFeed(int feedId) const {
+    const auto found = m_feedIcons.find(feedId);
+    return found == m_feedIcons.end() ? QIcon() : found->second;
+}
+
+QIcon FeedListModel::CellIcon(int row, int column) const {
+    return column == TitleColumn ? IconOfFeed(Row(row).feedId) : QIcon();
+}

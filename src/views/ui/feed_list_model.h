@@ -39,14 +39,20 @@ public:
     /// Why the feed's last check failed; empty when it did not.
     [[nodiscard]] QString Failure(int feedId) const;
 
+    /// The feed's own icon beside its title; a null icon takes it away. Kept across refills.
+    void SetFeedIcon(int feedId, const QIcon& icon);
+    [[nodiscard]] QIcon IconOfFeed(int feedId) const;
+
 private:
     [[nodiscard]] int RowTotal() const override { return static_cast<int>(m_rows.size()); }
     [[nodiscard]] int RowKey(int row) const override { return Row(row).feedId; }
     [[nodiscard]] bool RowUnread(int row) const override { return Row(row).HasUnread(); }
     [[nodiscard]] QIcon RowIcon(int row) const override;
     [[nodiscard]] QString RowToolTip(int row) const override;
+    [[nodiscard]] QIcon CellIcon(int row, int column) const override;
 
     std::vector<FeedRow> m_rows;
     std::unordered_map<int, QString> m_failures;
+    std::unordered_map<int, QIcon> m_feedIcons;
     QIcon m_failedIcon;
 };

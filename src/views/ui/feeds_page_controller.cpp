@@ -1,6 +1,7 @@
 #include "views/ui/feeds_page_controller.h"
 
 #include "core/language.h"
+#include "retrieval/feed_icons.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/feed_lists.h"
@@ -10,6 +11,7 @@
 #include "views/mark_as_read.h"
 #include "views/ui/embedded_browser.h"
 #include "views/ui/feed_header_panel.h"
+#include "views/ui/feed_icon_images.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/item_list_model.h"
 #include "views/ui/long_process_form.h"
@@ -223,6 +225,23 @@ QComboBox* FeedsPageController::ItemFilterSelector() const {
 }
 
 // ---- Group selector and feed list -------------------------------------------------------
+
+void FeedsPageController::LoadFeedIcons() {
+    for (const auto& [feedId, image] : StoredIconImages(*m_parts.db))
+        m_feedModel->SetFeedIcon(
+            feedId, FeedIconFromBytes(image, FeedIconSide(), FeedView()->devicePixelRatioF()));
+}
+
+void FeedsPageController::ShowFeedIcon(int feedId) {
+    const std::optional<StoredFeedIcon> icon = ReadFeedIcon(*m_parts.db, feedId);
+    m_feedModel->SetFeedIcon(feedId, icon ? FeedIconFromBytes(icon->image, FeedIconSide(),
+                                                              FeedView()->devicePixelRatioF())
+                                          : QIcon());
+}
+
+int FeedsPageController::FeedIconSide() const {
+    return FeedView()->style()->pixelMetric(QStyle::PM_SmallIconSize);
+}
 
 void FeedsPageController::FillGroupSelector() {
     const ::GroupSelector selector = ReadGroupSelector(*m_parts.db);

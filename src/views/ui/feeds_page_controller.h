@@ -68,6 +68,10 @@ public:
 
     /// Refills the group selector, restores the stored group and fills the feed list for it.
     void FillGroupSelector();
+    /// Shows every stored feed icon beside its feed's title (once, after the database opens).
+    void LoadFeedIcons();
+    /// Shows the feed's icon as now stored, after a check fetched it anew.
+    void ShowFeedIcon(int feedId);
     /// Refills the feed list for the group the selector shows and selects its first feed,
     /// or none while starting up.
     void FillFeedList();
@@ -159,6 +163,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    [[nodiscard]] int FeedIconSide() const;
     void BuildWidgets();
     void OnGroupChosen();
     void OnFeedSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

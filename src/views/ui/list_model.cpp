@@ -120,7 +120,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return column.text ? column.text(row) : QVariant();
     case Qt::DecorationRole:
-        return column.kind == ListColumn::Kind::Icon ? QVariant(RowIcon(row)) : QVariant();
+        if (column.kind == ListColumn::Kind::Icon)
+            return RowIcon(row);
+        if (const QIcon icon = CellIcon(row, index.column()); !icon.isNull())
+            return icon;
+        return {};
     case Qt::CheckStateRole:
         if (column.kind == ListColumn::Kind::Check)
             return RowChecked(row) ? Qt::Checked : Qt::Unchecked;

@@ -74,6 +74,8 @@ protected:
     /// A colour mark (`ItemColorComponents`); 0 for none.
     [[nodiscard]] virtual int RowColor(int /*row*/) const { return 0; }
     [[nodiscard]] virtual QIcon RowIcon(int row) const;
+    /// A picture beside the text of a column that is not the icon column; none by default.
+    [[nodiscard]] virtual QIcon CellIcon(int /*row*/, int /*column*/) const { return {}; }
     [[nodiscard]] virtual QString RowToolTip(int /*row*/) const { return {}; }
     [[nodiscard]] virtual bool RowChecked(int /*row*/) const { return false; }
     virtual void SetRowChecked(int /*row*/, bool /*checked*/) {}
