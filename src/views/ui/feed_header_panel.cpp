@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,8 +67,13 @@ FeedHeaderPanel::FeedHeaderPanel(QWidget* parent) : QWidget(parent) {
     filterColumn->addWidget(m_filter, 0, Qt::AlignRight);
     filterColumn->addWidget(m_hiddenUnread, 0, Qt::AlignRight);
     filterColumn->addStretch();
+    // The feed's own icon, when it has one, stands before its texts.
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("FeedIcon"));
+    m_icon->hide();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 3, 4, 3);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
     layout->addLayout(lines, 1);
     layout->addLayout(filterColumn);
     ShowHeader(NoFeedSelectedHeader());
@@ -83,8 +89,16 @@ void FeedHeaderPanel::BindTexts() {
     m_link->setToolTip(translate("LNG_MainForm_FeedsTabSheet_FeedLink_Hint"));
 }
 
+void FeedHeaderPanel::ShowIcon(const QIcon& icon) {
+    const int side = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    m_icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(side, side));
+    m_icon->setAccessibleName(m_title->text());
+    m_icon->setVisible(!icon.isNull());
+}
+
 void FeedHeaderPanel::ShowHeader(const FeedHeader& header) {
     m_title->setText(header.title);
+    m_icon->setAccessibleName(header.title);
     m_link->setText(header.link);
     // A blank link line (no feed, or a feed without a site) is no link to point at.
     const bool isLink = !header.link.trimmed().isEmpty();

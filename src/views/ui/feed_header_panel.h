@@ -2,6 +2,7 @@
 
 #include "views/item_list_query.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class QComboBox;
@@ -17,6 +18,9 @@ public:
     explicit FeedHeaderPanel(QWidget* parent = nullptr);
 
     void ShowHeader(const FeedHeader& header);
+    /// The feed's own icon before its texts; a null icon hides it.
+    void ShowIcon(const QIcon& icon);
+    [[nodiscard]] QLabel* IconLine() const { return m_icon; }
     [[nodiscard]] FeedHeader Shown() const;
 
     /// The item filter selector: the eleven filter entries, texts set by `BindTexts`.
@@ -43,6 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_link = nullptr;
     QLabel* m_copyright = nullptr;

@@ -237,6 +237,8 @@ void FeedsPageController::ShowFeedIcon(int feedId) {
     m_feedModel->SetFeedIcon(feedId, icon ? FeedIconFromBytes(icon->image, FeedIconSide(),
                                                               FeedView()->devicePixelRatioF())
                                           : QIcon());
+    if (SelectedFeedId() == feedId)
+        m_header->ShowIcon(m_feedModel->IconOfFeed(feedId));
 }
 
 int FeedsPageController::FeedIconSide() const {
@@ -324,6 +326,7 @@ void FeedsPageController::ShowNoFeedSelected() {
     m_itemModel->Clear();
     m_itemModel->SetSortCode(0);
     m_header->ShowHeader(NoFeedSelectedHeader());
+    m_header->ShowIcon({});
     m_header->FilterSelector()->setCurrentIndex(0);
     ShowNoItemPage();
 }
@@ -412,6 +415,7 @@ void FeedsPageController::LoadFeedItems() {
     header->resizeSection(ItemListModel::TitleColumn, widths[2]);
     m_itemModel->SetSortCode(view->itemsSort);
     m_header->ShowHeader(view->header);
+    m_header->ShowIcon(m_feedModel->IconOfFeed(*feedId));
     m_header->FilterSelector()->setCurrentIndex(view->itemsFilter);
 
     // One query fills the whole list; the view draws only the rows in sight, so even a long

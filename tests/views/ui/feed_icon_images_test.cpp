@@ -1,10 +1,12 @@
 // Feed icons as the lists show them: pictures only, bounded, beside the feed's title.
 #include "views/feed_lists.h"
+#include "views/ui/feed_header_panel.h"
 #include "views/ui/feed_icon_images.h"
 #include "views/ui/feed_list_model.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -90,4 +92,15 @@ TEST(FeedIconImages, TheFeedListShowsEachFeedsIconBesideItsTitle) {
     EXPECT_FALSE(decoration(0).value<QIcon>().isNull());
     model.SetFeedIcon(7, QIcon());
     EXPECT_FALSE(decoration(0).isValid());
+}
+
+TEST(FeedIconImages, TheFeedHeaderShowsTheIconBeforeTheTexts) {
+    FeedHeaderPanel header;
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    header.ShowIcon(FeedIconFromBytes(PngOf(picture), 32));
+    EXPECT_TRUE(header.IconLine()->isVisibleTo(&header));
+    EXPECT_FALSE(header.IconLine()->pixmap().isNull());
+    header.ShowIcon(QIcon());
+    EXPECT_FALSE(header.IconLine()->isVisibleTo(&header));
 }
