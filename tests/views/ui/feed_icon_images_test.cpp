@@ -5,8 +5,11 @@
 #include "views/ui/feed_list_model.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -87,6 +90,21 @@ TEST(FeedIconImages, TheFeedListShowsEachFeedsIconBesideItsTitle) {
     };
     EXPECT_FALSE(decoration(0).value<QIcon>().isNull());
     EXPECT_FALSE(decoration(1).isValid());
+
+    // As the list draws it; NIMBREL_SCREENSHOT_DIR keeps the picture.
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(320, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage drawn = view.viewport()->grab().toImage();
+    if (const QString folder = qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR"); !folder.isEmpty())
+        drawn.save(QDir(folder).filePath(QStringLiteral("feed-list-icons.png")));
+    const QRect title = view.visualRect(model.index(0, FeedListModel::TitleColumn));
+    bool blue = false;
+    for (int x = title.left(); x < title.left() + 24 && !blue; ++x)
+        blue = drawn.pixelColor(x, title.center().y()) == QColor(Qt::blue);
+    EXPECT_TRUE(blue) << "the icon is drawn at the start of the title cell";
     // Kept when the list is filled again, gone when taken away.
     model.SetRows({FeedRow{.feedId = 7, .title = QStringLiteral("Seven")}});
     EXPECT_FALSE(decoration(0).value<QIcon>().isNull());
