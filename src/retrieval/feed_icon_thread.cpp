@@ -15,6 +15,8 @@ void TFeedIconThread::Request(int feedId) {
 }
 
 void TFeedIconThread::run() {
+    // An abort belongs to the stop that asked for it; a later start fetches again.
+    m_abort.store(false);
     while (WaitForWork()) {
         const std::optional<int> head = m_queue.Head();
         if (!head)
