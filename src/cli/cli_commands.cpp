@@ -112,6 +112,19 @@ const CommandInfo kCommands[] = {
     {"list-bins", "", "id, total and title of every news bin", "", RunListBins, true},
     {"list-bin-items", "BIN_ID", "id, timestamp, read flag and title of the bin's copies", "",
      RunListBinItems, true},
+    {"list-enclosures", "ITEM_ID",
+     "number, type, length, duration, thumbnail flag and address of\n"
+     "every media file the item carries",
+     "The number is the N that download-enclosure takes; a thumbnail, a picture for the\n"
+     "item rather than a file to play or save, has 0. An unknown length or duration is -1.\n",
+     RunListEnclosures, true},
+    {"download-enclosure", "ITEM_ID [N] [--to DIR]",
+     "save the item's Nth media file (default: the first); prints\n"
+     "the path of the saved file",
+     "The file is named after the last part of its address (else \"media\") and an\n"
+     "existing file is never replaced. A download that stops is continued by the next try.\n"
+     "  --to DIR  the folder to save in (default: the current folder)\n",
+     RunDownloadEnclosure, false},
 };
 
 constexpr int kSummaryColumn = 29;

@@ -59,3 +59,7 @@ int RunEditFeed(const CommandLine& line);
 int RunDeleteFeed(const CommandLine& line);
 int RunListGroups(const CommandLine& line);
 int RunAddGroup(const CommandLine& line);
+
+// An item's media files.
+int RunListEnclosures(const CommandLine& line);
+int RunDownloadEnclosure(const CommandLine& line);
