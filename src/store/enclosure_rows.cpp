@@ -71,6 +71,16 @@ std::vector<EnclosureFields> ItemEnclosures(TSQLiteDatabase& db, std::int64_t it
     return Read(db, "item_id", itemId);
 }
 
+std::unordered_set<int> FeedItemsWithEnclosures(TSQLiteDatabase& db, int feedId) {
+    std::unordered_set<int> items;
+    if (!db.HasTable("enclosures"))
+        return items;
+    db.ForEachRow("SELECT DISTINCT item_id FROM enclosures WHERE thumbnail=0 AND item_id IN "
+                  "(SELECT item_id FROM items WHERE feed_id=?)",
+                  {feedId}, [&items](const TSQLiteRow& row) { items.insert(row.IntegerField(0)); });
+    return items;
+}
+
 std::vector<EnclosureFields> NewsBinCopyEnclosures(TSQLiteDatabase& db,
                                                    std::int64_t newsbinItemId) {
     return Read(db, "newsbinitem_id", newsbinItemId);

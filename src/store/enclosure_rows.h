@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TSQLiteDatabase;
@@ -33,6 +34,10 @@ void StoreItemEnclosures(TSQLiteDatabase& db, std::int64_t itemId,
 
 /// The enclosures of an item in stored order; none when the table does not exist yet.
 [[nodiscard]] std::vector<EnclosureFields> ItemEnclosures(TSQLiteDatabase& db, std::int64_t itemId);
+/// The items of feed `feedId` that carry at least one file to play or save (a thumbnail alone
+/// does not count), from one query, so a long item list can mark them without asking per row.
+/// None when the table does not exist yet.
+[[nodiscard]] std::unordered_set<int> FeedItemsWithEnclosures(TSQLiteDatabase& db, int feedId);
 /// The enclosures kept with a news-bin copy, which outlive the item it was copied from.
 [[nodiscard]] std::vector<EnclosureFields> NewsBinCopyEnclosures(TSQLiteDatabase& db,
                                                                  std::int64_t newsbinItemId);

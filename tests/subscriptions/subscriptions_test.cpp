@@ -175,13 +175,17 @@ TEST_F(SubscriptionsTest, EnclosuresGoWithTheirItemAndStayWithABinCopy) {
          .durationSeconds = 3723},
         {.url = "https://cdn.example.org/1.jpg", .thumbnail = true}};
     std::vector<int> items;
-    for (const char* title : {"with files", "without"}) {
+    EXPECT_TRUE(FeedItemsWithEnclosures(*m_db, id).empty()); // before the table exists
+    for (const char* title : {"with files", "without", "only a picture"}) {
         m_db->Execute("INSERT INTO items (feed_id, title, read) VALUES (?, ?, 0)", {id, title});
         items.push_back(static_cast<int>(m_db->LastInsertId()));
     }
     StoreItemEnclosures(*m_db, items[0], episode);
     EXPECT_EQ(ItemEnclosures(*m_db, items[0]), episode);
     EXPECT_TRUE(ItemEnclosures(*m_db, items[1]).empty());
+    StoreItemEnclosures(*m_db, items[2], std::vector<EnclosureFields>{episode[1]});
+    EXPECT_EQ(FeedItemsWithEnclosures(*m_db, id), std::unordered_set<int>{items[0]});
+    EXPECT_TRUE(FeedItemsWithEnclosures(*m_db, id + 1).empty());
 
     // Copied in the order given, the item without files first: each copy gets its own.
     ASSERT_EQ(CopyToNewsBin(*m_db, bin, CopySource::Feed, std::vector<int>{items[1], items[0]}), 2);
