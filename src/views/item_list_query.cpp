@@ -3,9 +3,12 @@
 #include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/text_helpers.h"
+#include "store/enclosure_rows.h"
+#include "store/sqlite_database.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace {
 
@@ -138,10 +141,12 @@ ItemList ReadItemList(TSQLiteDatabase& db, int feedId, int filterIndex, int sort
     const SqlClause query = BuildItemQuery(feedId, filterIndex, sortCode, now);
     // Rows are kept as they are read: a copy of the whole result first would double the time
     // and the memory of a long list.
+    const std::unordered_set<int> withMedia = FeedItemsWithEnclosures(db, feedId);
     ItemList list;
-    db.ForEachRow(query.text, query.params, [&list](const TSQLiteRow& item) {
-        list.Append(item.IntegerField(0), item.TextView(1), item.TextView(2), item.TextView(3),
-                    item.IntegerField(4), item.IntegerField(5));
+    db.ForEachRow(query.text, query.params, [&list, &withMedia](const TSQLiteRow& item) {
+        const int itemId = item.IntegerField(0);
+        list.Append(itemId, item.TextView(1), item.TextView(2), item.TextView(3),
+                    item.IntegerField(4), item.IntegerField(5), withMedia.contains(itemId));
     });
     list.Shrink();
     return list;
@@ -194,10 +199,11 @@ int ItemList::RowToSelect(int itemsPos) const {
 }
 
 void ItemList::Append(int itemId, std::string_view timestamp, std::string_view title,
-                      std::string_view author, int color, int read) {
-    m_rows.push_back(
-        {itemId, color, read, m_text.size(), static_cast<std::uint32_t>(timestamp.size()),
-         static_cast<std::uint32_t>(title.size()), static_cast<std::uint32_t>(author.size())});
+                      std::string_view author, int color, int read, bool hasMedia) {
+    m_rows.push_back({itemId, color, read, m_text.size(),
+                      static_cast<std::uint32_t>(timestamp.size()),
+                      static_cast<std::uint32_t>(title.size()),
+                      static_cast<std::uint32_t>(author.size()), hasMedia});
     m_text.append(timestamp).append(title).append(author);
 }
 

@@ -107,6 +107,8 @@ public:
     [[nodiscard]] int ItemId(int row) const { return at(row).itemId; }
     [[nodiscard]] int Color(int row) const { return at(row).color; }
     [[nodiscard]] int Read(int row) const { return at(row).read; }
+    /// Whether the item carries a file to play or save (a podcast episode, a video).
+    [[nodiscard]] bool HasMedia(int row) const { return at(row).hasMedia; }
     void SetRead(int row, int read) { at(row).read = read; }
     void SetColor(int row, int color) { at(row).color = color; }
     /// The stored timestamp text, decoded.
@@ -125,7 +127,7 @@ public:
 
     /// Adds a row from the stored values (texts as UTF-8 bytes).
     void Append(int itemId, std::string_view timestamp, std::string_view title,
-                std::string_view author, int color, int read);
+                std::string_view author, int color, int read, bool hasMedia = false);
     /// Gives back the room reserved while the list grew.
     void Shrink();
 
@@ -139,6 +141,8 @@ private:
         std::uint32_t timestampLength = 0;
         std::uint32_t titleLength = 0;
         std::uint32_t authorLength = 0;
+        // In the entry's padding: the flag costs a long list no memory.
+        bool hasMedia = false;
     };
     [[nodiscard]] const Entry& at(int row) const { return m_rows.at(static_cast<size_t>(row)); }
     [[nodiscard]] Entry& at(int row) { return m_rows.at(static_cast<size_t>(row)); }
@@ -150,7 +154,8 @@ private:
     std::string m_text;
 };
 
-/// The item list of a feed from one query, like `ReadItemRows`, in compact form.
+/// The item list of a feed from one query, like `ReadItemRows`, in compact form; which items
+/// carry media files comes from one more query for the whole list.
 [[nodiscard]] ItemList ReadItemList(TSQLiteDatabase& db, int feedId, int filterIndex, int sortCode,
                                     const QDateTime& now);
 

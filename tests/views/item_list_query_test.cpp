@@ -1,3 +1,4 @@
+#include "store/enclosure_rows.h"
 #include "views/item_list_query.h"
 #include "views/views_fixture.h"
 
@@ -176,6 +177,25 @@ TEST_F(ItemListTest, RowsCarryCleanedTextsColourAndReadState) {
         ReadItemRows(*m_db, feed, 0, 2, At("2026-12-16 10:30:00")),
         ElementsAreArray({ItemRow{item, "2026-12-10 10:00:00", QStringLiteral("Big</b> \u263A"),
                                   "Ann & Bo", 16776960, 1}}));
+}
+
+TEST_F(ItemListTest, RowsKnowWhichItemsCarryMediaFiles) {
+    const int feed = AddFeed("Feed");
+    const int other = AddFeed("Other");
+    const QDateTime now = At("2026-12-16 10:30:00");
+    const int plain = AddItem(feed, "2026-12-10 10:00:00", 0, "plain", "a");
+    EXPECT_FALSE(ReadItemList(*m_db, feed, 0, 2, now).HasMedia(0)); // no enclosures table yet
+    const int episode = AddItem(feed, "2026-12-11 10:00:00", 0, "episode", "a");
+    const int elsewhere = AddItem(other, "2026-12-11 10:00:00", 0, "episode", "a");
+    const EnclosureFields audio[] = {{.url = "https://cdn.example.org/1.mp3"}};
+    StoreItemEnclosures(*m_db, episode, audio);
+    StoreItemEnclosures(*m_db, elsewhere, audio);
+    const ItemList list = ReadItemList(*m_db, feed, 0, 2, now);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.ItemId(0), plain);
+    EXPECT_FALSE(list.HasMedia(0));
+    EXPECT_EQ(list.ItemId(1), episode);
+    EXPECT_TRUE(list.HasMedia(1));
 }
 
 TEST(ItemListRules, ColumnClickFlipsItsOwnColumnAndStartsOthersAscending) {
