@@ -24,7 +24,8 @@ ItemListModel::ItemListModel(QObject* parent)
               {.text = [this](int row) { return QString::number(m_rows.Color(row)); },
                .hidden = true},
           },
-          parent, EnvelopeIcon(false), EnvelopeIcon(true)) {
+          parent, EnvelopeIcon(false), EnvelopeIcon(true)),
+      m_mediaIcon(MediaFileIcon()) {
     SetSortMarker(SortMarkerOf(m_sortCode));
 }
 
@@ -67,4 +68,8 @@ void ItemListModel::SetColorOfRows(const std::vector<int>& rows, int color) {
 void ItemListModel::SetSortCode(int sortCode) {
     m_sortCode = sortCode;
     SetSortMarker(SortMarkerOf(sortCode));
+}
+
+QIcon ItemListModel::CellIcon(int row, int column) const {
+    return column == TitleColumn && m_rows.HasMedia(row) ? m_mediaIcon : QIcon();
 }

@@ -46,8 +46,10 @@ private:
     [[nodiscard]] int RowKey(int row) const override { return m_rows.ItemId(row); }
     [[nodiscard]] bool RowUnread(int row) const override { return m_rows.Read(row) == 0; }
     [[nodiscard]] int RowColor(int row) const override { return m_rows.Color(row); }
+    [[nodiscard]] QIcon CellIcon(int row, int column) const override;
 
     ItemList m_rows;
+    QIcon m_mediaIcon;
     ListDates m_dates;
     int m_sortCode = 0;
 };

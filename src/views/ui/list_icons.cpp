@@ -82,9 +82,9 @@ namespace {
 
 void DrawFolder(QPainter& painter, QPointF at, const QColor& fill) {
     painter.setBrush(fill);
-    painter.drawPolygon(QPolygonF({at + QPointF(0, 1), at + QPointF(4, 1), at + QPointF(5, 2.5),
-                                   at + QPointF(11, 2.5), at + QPointF(11, 9),
-                                   at + QPointF(0, 9)}));
+    painter.drawPolygon(
+        QPolygonF({at + QPointF(0, 1), at + QPointF(4, 1), at + QPointF(5, 2.5),
+                   at + QPointF(11, 2.5), at + QPointF(11, 9), at + QPointF(0, 9)}));
 }
 
 } // namespace
@@ -114,5 +114,23 @@ QIcon NewsBinIcon() {
     painter.drawRect(QRectF(2, 3, 12, 2.5));
     painter.drawLine(QPointF(6.5, 7.5), QPointF(6.5, 12.5));
     painter.drawLine(QPointF(9.5, 7.5), QPointF(9.5, 12.5));
+    return QIcon(pixmap);
+}
+
+QIcon MediaFileIcon() {
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x50, 0x50, 0x60), 1.3));
+    painter.setBrush(Qt::NoBrush);
+    // A paper clip: two nested loops open at the top.
+    QPainterPath clip;
+    clip.moveTo(10.5, 4.5);
+    clip.lineTo(10.5, 11.5);
+    clip.arcTo(QRectF(6, 9.5, 4.5, 4.5), 0, -180);
+    clip.lineTo(6, 3.5);
+    clip.arcTo(QRectF(6, 1.5, 3, 3), 180, -180);
+    clip.lineTo(9, 10.5);
+    painter.drawPath(clip);
     return QIcon(pixmap);
 }

@@ -18,3 +18,5 @@
 [[nodiscard]] QIcon FolderIcon(bool unread);
 /// A news-bin row.
 [[nodiscard]] QIcon NewsBinIcon();
+/// Beside the title of an item that carries media files (a podcast episode, a video).
+[[nodiscard]] QIcon MediaFileIcon();
