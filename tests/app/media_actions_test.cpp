@@ -1,11 +1,11 @@
 // The player bar and saving of media files, as a page's media links use them: a local server
 // serves a short sound.
 #include "app/media_actions.h"
+#include "support/gui/modal_helpers.h"
 #include "support/local_http_server.h"
 #include "views/ui/media_player_bar.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -20,17 +20,6 @@
 #include <string>
 
 namespace {
-
-template <typename Predicate> bool WaitUntil(Predicate done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
