@@ -2,7 +2,7 @@
 # and that nothing headless names a widget, GUI or browser module header.
 # Run as: cmake -DSOURCE_DIR=<src> -P check_architecture.cmake
 
-set(headless core store ui_text workers organise retrieval subscriptions views exchange)
+set(headless core store ui_text workers organise retrieval subscriptions sync views exchange)
 
 # What each room may include besides itself. A subsystem's ui/ folder may use every headless
 # room, the shared widgets of views/ui and the action set of ui_text/ui; the shell and the
@@ -14,8 +14,9 @@ set(allowed_workers core store)
 set(allowed_organise core store workers)
 set(allowed_retrieval core store workers organise)
 set(allowed_subscriptions core store workers organise retrieval)
+set(allowed_sync core store workers organise retrieval subscriptions)
 set(allowed_views core store ui_text workers organise retrieval subscriptions)
-set(allowed_exchange core store workers organise retrieval subscriptions)
+set(allowed_exchange core store workers organise retrieval subscriptions sync)
 set(allowed_cli ${headless})
 set(allowed_ui_text/ui ${headless})
 set(allowed_views/ui ${headless} ui_text/ui)
