@@ -143,6 +143,10 @@ void MainFormOrganise::ConnectActions() {
         if (feedsInFront())
             (void)m_main.FeedsPage()->MoveToNextUnread();
     });
+    on("A_Item_PlayMedia", [=, this] {
+        if (feedsInFront())
+            (void)m_main.FeedsPage()->PlayFocusedItemMedia();
+    });
     connect(m_main.Actions()->Action("A_Edit_SelectAll"), &QAction::triggered, this, [this] {
         if (ContainerPageController* page = ContainerPageInFront())
             page->SelectAllItems();

@@ -63,6 +63,7 @@ constexpr RawAction kRawActions[] = {
     {"A_Item_NextItem", "Alt+N"},
     {"A_Item_PreviousItem", "Alt+P"},
     {"A_Item_NextUnreadItem", "Alt+U"},
+    {"A_Item_PlayMedia", "Alt+Return"},
     {"A_Item_MarkAsRead", "Ctrl+M", kHint},
     {"A_Item_MarkAsUnread", "Ctrl+U", kHint},
     {"A_Item_MarkAllAsRead", "Ctrl+Shift+M", kHint},
@@ -202,6 +203,7 @@ constexpr CommandEntry kItemMenu[] = {
     Act("A_Item_NextItem"),
     Act("A_Item_PreviousItem"),
     Act("A_Item_NextUnreadItem"),
+    Act("A_Item_PlayMedia"),
     kSep,
     Act("A_Item_MarkAsRead"),
     Act("A_Item_MarkAsUnread"),
@@ -307,6 +309,7 @@ constexpr CommandEntry kGroupSelectorMenu[] = {
     Act("A_Feed_DeleteGroup"),
 };
 constexpr CommandEntry kItemListMenu[] = {
+    Act("A_Item_PlayMedia"),     kSep,
     Act("A_Edit_SelectAll"),     kSep,
     Act("A_Item_MarkAsRead"),    Act("A_Item_MarkAsUnread"),
     Act("A_Item_MarkAllAsRead"), kSep,
@@ -362,6 +365,7 @@ constexpr PageAvailability kAvailability[] = {
     {"A_Item_NextItem", "11110"},
     {"A_Item_PreviousItem", "11110"},
     {"A_Item_NextUnreadItem", "10000"},
+    {"A_Item_PlayMedia", "10000"},
     {"A_Item_MarkAsRead", "11000"},
     {"A_Item_MarkAsUnread", "11000"},
     {"A_Item_MarkAllAsRead", "11000"},

@@ -126,6 +126,9 @@ public:
     /// The next unread item below the focused row; when the list has none, the next feed with
     /// unread items (wrapping around) and its first unread item. False when nothing is unread.
     bool MoveToNextUnread();
+    /// Alt+Enter: asks for the focused item's first playable media file to be played. False
+    /// when no item is focused or it carries nothing playable.
+    bool PlayFocusedItemMedia();
     /// The item ids of the selected rows, top to bottom.
     [[nodiscard]] std::vector<int> SelectedItemIds() const;
 

@@ -1,6 +1,8 @@
 // The item state actions of the Feeds page: read marks, colours, deletion, next and previous.
+#include "store/enclosure_rows.h"
 #include "store/sqlite_database.h"
 #include "views/feed_lists.h"
+#include "views/html_pages.h"
 #include "views/item_events.h"
 #include "views/item_list_query.h"
 #include "views/item_state.h"
@@ -145,6 +147,21 @@ bool FeedsPageController::MoveToNextUnread() {
     if (const std::optional<int> row = NextUnreadRow(m_itemModel->Rows(), -1))
         SelectItemRow(*row);
     return true;
+}
+
+bool FeedsPageController::PlayFocusedItemMedia() {
+    const QModelIndex focused = ItemView()->currentIndex();
+    if (!focused.isValid())
+        return false;
+    const int row = focused.row();
+    for (EnclosureFields& file : ItemEnclosures(*m_parts.db, m_itemModel->Rows().ItemId(row))) {
+        if (IsPlayableMedia(file)) {
+            Q_EMIT mediaPlayRequested(
+                PageMediaFile{std::move(file), m_itemModel->Rows().Title(row)});
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FeedsPageController::eventFilter(QObject* watched, QEvent* event) {

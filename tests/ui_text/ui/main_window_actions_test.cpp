@@ -167,9 +167,10 @@ TEST_F(MainWindowActionsTest, ToolBarShowsSomeEntriesAsIconsOnly) {
 
 TEST_F(MainWindowActionsTest, ContextAndTrayMenusShareTheWindowsActions) {
     QMenu* items = m_actions->BuildContextMenu(ContextMenuKind::ItemList, &m_window);
-    EXPECT_EQ(items->actions().value(0), A("A_Edit_SelectAll"));
-    EXPECT_EQ(items->actions().value(2), A("A_Item_MarkAsRead"));
-    EXPECT_EQ(items->actions().size(), 17);
+    EXPECT_EQ(items->actions().value(0), A("A_Item_PlayMedia"));
+    EXPECT_EQ(items->actions().value(2), A("A_Edit_SelectAll"));
+    EXPECT_EQ(items->actions().value(4), A("A_Item_MarkAsRead"));
+    EXPECT_EQ(items->actions().size(), 19);
 
     QMenu* bins = m_actions->BuildContextMenu(ContextMenuKind::NewsBinList, &m_window);
     EXPECT_EQ(Shown(bins), QStringList({"New news bin...", "Edit news bin...", "Delete news bin"}));

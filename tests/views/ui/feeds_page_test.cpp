@@ -4,6 +4,7 @@
 #include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/settings.h"
+#include "store/enclosure_rows.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "support/local_http_server.h"
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -605,6 +607,35 @@ TEST_F(FeedsPageTest, HiddenUnreadNextUnreadAndFittedColumns) {
     EXPECT_LE(feeds->sectionViewportPosition(FeedListModel::TotalColumn) +
                   feeds->sectionSize(FeedListModel::TotalColumn),
               m_page->FeedView()->viewport()->width());
+}
+
+TEST_F(FeedsPageTest, AltEnterPlaysTheFocusedItemsFirstPlayableMediaFile) {
+    StoreItemEnclosures(*m_db, m_b,
+                        std::vector<EnclosureFields>{
+                            {.url = "https://cdn.example/notes.pdf", .type = "application/pdf"},
+                            {.url = "https://cdn.example/7.ogg", .type = "audio/ogg"},
+                            {.url = "https://cdn.example/8.ogg", .type = "audio/ogg"}});
+    StartForm();
+    ClickFeed(0);
+    QSignalSpy played(m_page, &FeedsPageController::mediaPlayRequested);
+    QAction* play = m_form->Actions()->Action("A_Item_PlayMedia");
+    EXPECT_EQ(play->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+
+    const auto rowOf = [&](int item) {
+        const std::vector<int> ids = ItemIds(*m_page->ItemModel());
+        return static_cast<int>(std::find(ids.begin(), ids.end(), item) - ids.begin());
+    };
+    m_page->SelectItemRow(rowOf(m_b));
+    play->trigger();
+    ASSERT_EQ(played.size(), 1);
+    const auto file = played.first().first().value<PageMediaFile>();
+    EXPECT_EQ(file.file.url, "https://cdn.example/7.ogg");
+    EXPECT_EQ(file.itemTitle, "Cherry");
+
+    // An item without media files plays nothing.
+    m_page->SelectItemRow(rowOf(m_c));
+    play->trigger();
+    EXPECT_EQ(played.size(), 1);
 }
 
 } // namespace
