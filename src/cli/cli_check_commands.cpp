@@ -9,6 +9,7 @@
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/feed_secrets.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 
 #include <QCoreApplication>
 
@@ -112,6 +113,7 @@ int RunChecks(const CommandLine& line, bool all) {
     retrieval.SetSecretStore(secrets.get());
     std::vector<int> unknown;
     std::vector<int> imported;
+    std::vector<int> synchronised;
     if (all) {
         retrieval.CheckAllFeeds();
     } else if (arguments.feedIds.empty()) {
@@ -124,6 +126,8 @@ int RunChecks(const CommandLine& line, bool all) {
                 unknown.push_back(feedId);
             else if (IsImportedFileAddress(feed.TextField(0)))
                 imported.push_back(feedId);
+            else if (IsSynchronisedFeed(*db, feedId))
+                synchronised.push_back(feedId);
             else
                 retrieval.CheckFeed(feedId);
         }
@@ -136,7 +140,7 @@ int RunChecks(const CommandLine& line, bool all) {
     retrieval.WaitUntilIdle();
     retrieval.Stop();
 
-    bool allSucceeded = unknown.empty() && imported.empty();
+    bool allSucceeded = unknown.empty() && imported.empty() && synchronised.empty();
     const auto titleOf = [&db](int feedId) {
         try {
             const TSQLiteTable feed =
@@ -157,6 +161,10 @@ int RunChecks(const CommandLine& line, bool all) {
                   QStringLiteral("not checked: made from an imported file; nimbrel-cli "
                                  "import-rss FILE --feed %1 brings it up to date")
                       .arg(feedId)});
+    for (const int feedId : synchronised)
+        rows.Row({feedId, titleOf(feedId),
+                  QStringLiteral("not checked: its items come from the synchronisation "
+                                 "server; nimbrel-cli sync brings them")});
     rows.Finish();
     for (const int feedId : unknown)
         Err() << "nimbrel-cli: no feed " << feedId << '\n';

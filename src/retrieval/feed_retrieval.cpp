@@ -10,6 +10,7 @@
 #include "retrieval/parse_thread.h"
 #include "store/background_checkpoint.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -129,10 +130,13 @@ void FeedRetrieval::CheckAllFeeds() {
     // In the order the feeds were added, which mixes hosts as a subscription list does; left
     // to itself SQLite answers from the address index, every feed of a host together.
     TSQLiteTable feeds = m_context.db.Query("SELECT feed_id, xml_url FROM feeds ORDER BY feed_id");
+    const std::unordered_set<int> synchronised = SynchronisedFeeds(m_context.db);
     SetSchedulingActive(false);
     for (; !feeds.AtEnd(); feeds.Next()) {
-        // A feed made from an imported file has nothing to fetch.
-        if (!IsImportedFileAddress(feeds.TextField(1)))
+        // A feed made from an imported file has nothing to fetch; a synchronised one comes
+        // from its server.
+        if (!IsImportedFileAddress(feeds.TextField(1)) &&
+            !synchronised.contains(feeds.IntegerField(0)))
             EnqueueDownload(feeds.IntegerField(0));
     }
     SetSchedulingActive(true);

@@ -2,6 +2,7 @@
 
 #include "retrieval/feed_retention.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 
 namespace {
 
@@ -70,9 +71,16 @@ ItemStateChange SetItemsRead(TSQLiteDatabase& db, ItemSource source, int contain
 ItemStateChange MarkFeedAsRead(TSQLiteDatabase& db, int feedId) {
     ItemStateChange change;
     TransactionGuard transaction(db);
-    // Rows already read are left as they are: the same result without rewriting them.
-    db.Execute("UPDATE items SET read=1 WHERE feed_id=? AND read IS NOT 1", {feedId});
-    change.changed = db.Changes();
+    const auto markRows = [&] {
+        // Rows already read are left as they are: the same result without rewriting them.
+        db.Execute("UPDATE items SET read=1 WHERE feed_id=? AND read IS NOT 1", {feedId});
+        change.changed = db.Changes();
+    };
+    // A synchronised feed tells its server in one change, not one per item.
+    if (QueueFeedMarkedRead(db, feedId))
+        RunWithoutSyncQueue(db, markRows);
+    else
+        markRows();
     db.Execute("UPDATE feeds SET items_read=items_total WHERE feed_id=?", {feedId});
     change.counts = ReadCounts(db, TablesOf(ItemSource::Feed), feedId);
     transaction.commit();
