@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -18,8 +19,9 @@ public:
     DesktopNotifier(QSystemTrayIcon* tray, QObject* parent,
                     const QDBusConnection& bus = QDBusConnection::sessionBus());
 
-    /// Shows `summary` and `body`; a click reports `feedId`.
-    void Notify(const QString& summary, const QString& body, int feedId);
+    /// Shows `summary` and `body`, with `image` (the feed's icon) when it is not null; a click
+    /// reports `feedId`.
+    void Notify(const QString& summary, const QString& body, int feedId, const QImage& image = {});
 
     /// How the last notice went out.
     enum class Route { None, Service, Tray };
@@ -37,8 +39,8 @@ private Q_SLOTS:
     void OnActionInvoked(uint id, const QString& action);
 
 private:
-    bool NotifyThroughService(const QString& summary, const QString& body);
-    void ShowInTray(const QString& summary, const QString& body);
+    bool NotifyThroughService(const QString& summary, const QString& body, const QImage& image);
+    void ShowInTray(const QString& summary, const QString& body, const QImage& image);
 
     QSystemTrayIcon* m_tray;
     QDBusConnection m_bus;

@@ -2,14 +2,17 @@
 
 #include "app/desktop_notifier.h"
 #include "app/main_window_context.h"
+#include "retrieval/feed_icons.h"
 #include "retrieval/feed_retrieval.h"
 #include "views/feed_lists.h"
+#include "views/ui/feed_icon_images.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/main_pages.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QImage>
 #include <QMainWindow>
 
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr int kGatherMs = 1500;
 /// The scheduler's pass: never more than one notice in that time.
 constexpr qint64 kNoticeSpacingMs = 30000;
+/// Notification services show pictures at about this size.
+constexpr int kNoticeIconSide = 48;
 
 } // namespace
 
@@ -71,7 +76,17 @@ void MainFormNotices::SendCollectedNotice() {
     }
     const NewItemsBatch::Notice notice = m_newItems.Take();
     m_lastNoticeMs = now;
-    m_notifier->Notify(notice.summary, notice.body, notice.feedId);
+    m_notifier->Notify(notice.summary, notice.body, notice.feedId, NoticeImage(notice.feedId));
+}
+
+QImage MainFormNotices::NoticeImage(int feedId) const {
+    // Decoded anew from the stored picture: the list's icons are scaled down to a list row.
+    if (m_main.Database() == nullptr)
+        return {};
+    const std::optional<StoredFeedIcon> stored = ReadFeedIcon(*m_main.Database(), feedId);
+    if (!stored || stored->image.empty())
+        return {};
+    return FeedIconFromBytes(stored->image, kNoticeIconSide).pixmap(kNoticeIconSide).toImage();
 }
 
 void MainFormNotices::ShowFeedFromNotice(int feedId) {

@@ -2,6 +2,7 @@
 
 #include "views/new_items_notice.h"
 
+#include <QImage>
 #include <QObject>
 #include <QTimer>
 
@@ -27,6 +28,8 @@ public:
 
 private:
     void SendCollectedNotice();
+    /// The feed's stored icon at the size notices show, null when it has none.
+    [[nodiscard]] QImage NoticeImage(int feedId) const;
     void ShowFeedFromNotice(int feedId);
 
     MainWindowContext& m_main;

@@ -1,14 +1,18 @@
 // Notices through the desktop's notification service, on a private message bus.
 #include "app/desktop_notifier.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -19,6 +23,7 @@ public:
     QString summary;
     QString body;
     QStringList actions;
+    QVariantMap hints;
     uint replaces = 99;
 
     QString introspect(const QString& /*path*/) const override { return {}; }
@@ -31,6 +36,7 @@ public:
         summary = arguments[3].toString();
         body = arguments[4].toString();
         actions = arguments[5].toStringList();
+        hints = qdbus_cast<QVariantMap>(arguments[6]);
         connection.send(message.createReply(QVariant::fromValue(42u)));
         return true;
     }
@@ -63,6 +69,7 @@ TEST(DesktopNotifier, NoticeGoesToTheServiceAndItsClickNamesTheFeed) {
         EXPECT_EQ(service.body, "&lt;b&gt;Alpha&lt;/b&gt; (3)"); // titles are never markup
         EXPECT_EQ(service.actions.value(0), "default");
         EXPECT_EQ(service.replaces, 0u);
+        EXPECT_FALSE(service.hints.contains("image-data"));
 
         // A click on another program's notice is not ours; a click on ours names the feed.
         ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.NoticeId() == 42u; }, 5000));
@@ -77,9 +84,23 @@ TEST(DesktopNotifier, NoticeGoesToTheServiceAndItsClickNamesTheFeed) {
         EXPECT_EQ(clicked.first().value(0).toInt(), 17);
 
         // The next notice replaces the one still on screen.
-        notifier.Notify("1 new item", "Beta (1)", 18);
+        // It carries the feed's icon as pixels.
+        QImage icon(3, 2, QImage::Format_RGBA8888);
+        icon.fill(QColor(10, 20, 30, 255));
+        notifier.Notify("1 new item", "Beta (1)", 18, icon);
         ASSERT_TRUE(QTest::qWaitFor([&] { return service.summary == "1 new item"; }, 5000));
         EXPECT_EQ(service.replaces, 42u);
+        ASSERT_TRUE(service.hints.contains("image-data"));
+        const auto image = service.hints.value("image-data").value<QDBusArgument>();
+        int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+        bool alpha = false;
+        QByteArray pixels;
+        image.beginStructure();
+        image >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+        image.endStructure();
+        EXPECT_EQ(std::tuple(width, height, alpha, bits, channels), std::tuple(3, 2, true, 8, 4));
+        ASSERT_EQ(pixels.size(), stride * height);
+        EXPECT_EQ(pixels.left(4), QByteArray("\x0a\x14\x1e\xff"));
     }
     QDBusConnection::disconnectFromBus("program");
     QDBusConnection::disconnectFromBus("notification-service");

@@ -238,7 +238,19 @@ void FeedsPageController::ShowFeedIcon(int feedId) {
                                                               FeedView()->devicePixelRatioF())
                                           : QIcon());
     if (SelectedFeedId() == feedId)
-        m_header->ShowIcon(m_feedModel->IconOfFeed(feedId));
+        ShowShownFeedIcon(m_feedModel->IconOfFeed(feedId));
+}
+
+void FeedsPageController::ShowShownFeedIcon(const QIcon& icon) {
+    m_header->ShowIcon(icon);
+    // The tabs of the feed's own pages carry its icon too; the group newspaper is no one feed's.
+    if (m_parts.browserTabs == nullptr)
+        return;
+    for (QWidget* page : {static_cast<QWidget*>(m_parts.newspaperBrowser),
+                          static_cast<QWidget*>(m_parts.itemBrowser)}) {
+        if (const int tab = m_parts.browserTabs->indexOf(page); tab >= 0)
+            m_parts.browserTabs->setTabIcon(tab, icon);
+    }
 }
 
 int FeedsPageController::FeedIconSide() const {
@@ -326,7 +338,7 @@ void FeedsPageController::ShowNoFeedSelected() {
     m_itemModel->Clear();
     m_itemModel->SetSortCode(0);
     m_header->ShowHeader(NoFeedSelectedHeader());
-    m_header->ShowIcon({});
+    ShowShownFeedIcon({});
     m_header->FilterSelector()->setCurrentIndex(0);
     ShowNoItemPage();
 }
@@ -415,7 +427,7 @@ void FeedsPageController::LoadFeedItems() {
     header->resizeSection(ItemListModel::TitleColumn, widths[2]);
     m_itemModel->SetSortCode(view->itemsSort);
     m_header->ShowHeader(view->header);
-    m_header->ShowIcon(m_feedModel->IconOfFeed(*feedId));
+    ShowShownFeedIcon(m_feedModel->IconOfFeed(*feedId));
     m_header->FilterSelector()->setCurrentIndex(view->itemsFilter);
 
     // One query fills the whole list; the view draws only the rows in sight, so even a long

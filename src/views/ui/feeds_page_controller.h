@@ -167,6 +167,8 @@ protected:
 
 private:
     [[nodiscard]] int FeedIconSide() const;
+    /// The shown feed's icon in its header and on the tabs of its newspaper and item page.
+    void ShowShownFeedIcon(const QIcon& icon);
     void BuildWidgets();
     void OnGroupChosen();
     void OnFeedSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);

@@ -4,6 +4,7 @@
 #include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/settings.h"
+#include "retrieval/feed_icons.h"
 #include "store/enclosure_rows.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
@@ -20,6 +21,7 @@
 #include "views/ui/online_help_form.h"
 #include "views/ui/open_in_browser.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -607,6 +609,31 @@ TEST_F(FeedsPageTest, HiddenUnreadNextUnreadAndFittedColumns) {
     EXPECT_LE(feeds->sectionViewportPosition(FeedListModel::TotalColumn) +
                   feeds->sectionSize(FeedListModel::TotalColumn),
               m_page->FeedView()->viewport()->width());
+}
+
+TEST_F(FeedsPageTest, TheShownFeedsIconIsOnTheTabsOfItsPages) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    EnsureFeedIconTable(*m_db);
+    StoreIconOutcome(
+        *m_db, m_alpha,
+        {.found = true, .url = "https://alpha.example/i.png", .image = png.toStdString()}, 0);
+    StartForm();
+    ClickFeed(m_page->FeedModel()->LastRowOf(m_alpha));
+    const auto* tabs = m_form->findChild<QTabWidget*>("FeedBrowserTabs");
+    ASSERT_NE(tabs, nullptr);
+    const auto tabIcon = [&](QWidget* page) {
+        return tabs->tabIcon(tabs->indexOf(page));
+    };
+    EXPECT_FALSE(tabIcon(m_page->ItemBrowser()).isNull());
+    EXPECT_FALSE(tabIcon(m_page->NewspaperBrowser()).isNull());
+
+    ClickFeed(m_page->FeedModel()->LastRowOf(m_beta));
+    EXPECT_TRUE(tabIcon(m_page->ItemBrowser()).isNull());
 }
 
 TEST_F(FeedsPageTest, AltEnterPlaysTheFocusedItemsFirstPlayableMediaFile) {
