@@ -49,6 +49,10 @@ LocalHttpServer::LocalHttpServer(std::string address) : m_address(std::move(addr
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     });
+    // Form posts (APIs that take their writes as POST) reach the same routes.
+    m_server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Dispatch(request, response);
+    });
 
     m_port = m_server.bind_to_any_port(m_address);
     if (m_port <= 0) {

@@ -21,7 +21,7 @@
 ///     fetch(server.Url("/old.xml"));
 ///     EXPECT_EQ(server.RequestsFor("/feed.xml").size(), 1u);
 ///
-/// Routes match the request path exactly (query excluded). A request sent to the server as a
+/// Routes match the request path exactly (query excluded), for GET and POST alike. A request sent to the server as a
 /// proxy carries the absolute address as its path, so `Serve("http://feeds.test/rss.xml", …)`
 /// makes it a proxy for that one address. Unknown paths answer 404. Routes may be added or
 /// replaced while the server runs.
