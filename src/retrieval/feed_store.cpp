@@ -191,11 +191,13 @@ bool ComparisonSet::StoredHere(std::int64_t itemId) const {
 }
 
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
-                   std::span<const ItemFields> items) {
+                   std::span<const ItemFields> items,
+                   const std::function<void(std::size_t index, std::int64_t itemId)>& onStored) {
     int stored = 0;
     TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
     compared.Refresh(db);
-    for (const ItemFields& item : items) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const ItemFields& item = items[index];
         if (compared.Contains(db, item))
             continue;
         const std::string& timestamp = item.timestamp.empty() ? context.now : item.timestamp;
@@ -213,6 +215,8 @@ int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, Compar
         if (context.downloadPage && !item.link.empty())
             db.Execute("INSERT INTO downloadpagequeue (item_id, page_url) VALUES (?, ?)",
                        {itemId, item.link});
+        if (onStored)
+            onStored(index, itemId);
         ++stored;
     }
     if (stored > 0)

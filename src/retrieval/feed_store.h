@@ -3,6 +3,7 @@
 #include "retrieval/feed_document.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,9 +94,11 @@ struct ItemInsertContext {
 /// page-queue row when wanted), and raises the feed's item total. The comparison and all the
 /// inserts run in one immediate write transaction, so a second writer on the file can neither
 /// store the same items in between nor see half of them; nothing of a failed call stays.
-/// Returns how many were stored.
+/// Returns how many were stored. `stored`, when given, is called inside the transaction for
+/// each item stored, with its index in `items` and its new id, for rows that go with it.
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
-                   std::span<const ItemFields> items);
+                   std::span<const ItemFields> items,
+                   const std::function<void(std::size_t index, std::int64_t itemId)>& stored = {});
 
 /// Records when the feed was last checked.
 void SetLastChecked(TSQLiteDatabase& db, int feedId, const std::string& timestamp);

@@ -15,7 +15,8 @@ void EnsureSyncTables(TSQLiteDatabase& db) {
     db.Execute("CREATE TABLE IF NOT EXISTS sync_account (account_id INTEGER PRIMARY KEY "
                "CHECK (account_id=1), api_root TEXT NOT NULL, user_name TEXT NOT NULL, "
                "interval_minutes INTEGER NOT NULL DEFAULT 15, "
-               "last_sync TEXT NOT NULL DEFAULT '', last_error TEXT NOT NULL DEFAULT '', "
+               "last_sync INTEGER NOT NULL DEFAULT 0, last_attempt INTEGER NOT NULL DEFAULT 0, "
+               "last_error TEXT NOT NULL DEFAULT '', "
                "watermark INTEGER NOT NULL DEFAULT 0, applying INTEGER NOT NULL DEFAULT 0)");
     db.Execute("CREATE TABLE IF NOT EXISTS sync_feeds (feed_id INTEGER PRIMARY KEY, "
                "stream_id TEXT NOT NULL UNIQUE)");

@@ -9,8 +9,9 @@ class TSQLiteDatabase;
 
 // The tables of a synchronisation account (one per database), made when an account is first
 // set up, so a file that never had one is the file earlier versions made:
-//   sync_account  the server, the user, the interval, the last sync and its failure, the
-//                 watermark of what was pulled; `applying` is 1 only inside a transaction that
+//   sync_account  the server, the user, the interval, the last sync and the last attempt
+//                 (seconds since the epoch) and its failure, the watermark of what was pulled
+//                 (the server's newest crawl time, milliseconds); `applying` is 1 only inside a transaction that
 //                 applies the server's state, so the triggers below do not send it back
 //   sync_feeds    feed_id <-> the server's stream id ("feed/…")
 //   sync_groups   group_id <-> the name of the server's label
