@@ -126,7 +126,7 @@ void TDownloadXMLThread::run() {
             queueSizeSeen = queued;
             tryStart = true;
         }
-        const std::size_t quiet = fetch.Quiet(m_quietAfter);
+        const std::size_t quiet = fetch.Quiet(m_quietTime.After(m_quietAfter));
         if (quiet != quietSeen) {
             quietSeen = quiet;
             tryStart = true;
@@ -318,6 +318,8 @@ void TDownloadXMLThread::Finish(int feedId, const FetchResult& result) {
         return;
     const FetchRequest request = std::move(found->second);
     m_requests.erase(found);
+    if (result.firstByteAfter)
+        m_quietTime.Heard(*result.firstByteAfter);
     // A document is about to be written: while the log is long, wait here rather than make it
     // longer (see BackgroundCheckpoint::WaitForRoom); the other transfers wait in the network.
     if (result.ok && !result.notModified && m_context.checkpoint != nullptr)

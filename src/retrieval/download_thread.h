@@ -2,6 +2,7 @@
 
 #include "retrieval/host_round_robin.h"
 #include "retrieval/http_fetch.h"
+#include "retrieval/quiet_time.h"
 #include "workers/worker_thread.h"
 
 #include <QString>
@@ -24,12 +25,12 @@ struct RetrievalContext;
 /// multi handle; stores each document unchanged and hands the feed to the parse queue. The
 /// hosts with queued feeds take turns at the free slots, each host's feeds in queue order
 /// (`HostRoundRobin`). At most `RetrievalSettings::parallelTransfers` run at once, a transfer
-/// quiet for `quietAfter` not counted, and never more than `kCeilingFactor` times that in all;
-/// to one host name other than this machine's at most `transfersPerHost`, or `streamsPerHost`
-/// once it has answered over HTTP/2. A feed stays in the download queue while its transfer
-/// runs, so it is downloaded once per queueing. Only a "not modified" answer moves
-/// last_checked here: a failed download leaves the feed due, so the next scheduling pass queues
-/// it again.
+/// quiet for `quietAfter` (or less where the servers answer fast, `QuietTime`) not counted, and
+/// never more than `kCeilingFactor` times that in all; to one host name other than this machine's
+/// at most `transfersPerHost`, or `streamsPerHost` once it has answered over HTTP/2. A feed stays
+/// in the download queue while its transfer runs, so it is downloaded once per queueing. Only a
+/// "not modified" answer moves last_checked here: a failed download leaves the feed due, so the
+/// next scheduling pass queues it again.
 class TDownloadXMLThread : public WorkerThread {
 public:
     explicit TDownloadXMLThread(RetrievalContext& context);
@@ -118,6 +119,9 @@ private:
     std::unordered_set<std::string> m_multiplexedHosts;
     /// The requests of the running transfers. Worker thread only.
     std::map<int, FetchRequest> m_requests;
-    /// The settings' quiet time as of the last choosing. Worker thread only.
+    /// The settings' quiet time as of the last choosing: the longest `m_quietTime` gives.
+    /// Worker thread only.
     std::chrono::milliseconds m_quietAfter{3000};
+    /// How fast this check's servers have answered. Worker thread only.
+    QuietTime m_quietTime;
 };

@@ -433,6 +433,12 @@ FetchResult ParallelFetch::Impl::Conclude(Transfer& transfer, std::optional<CURL
         long version = CURL_HTTP_VERSION_NONE;
         if (curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK)
             result.multiplexed = version >= CURL_HTTP_VERSION_2_0;
+        if (curl_off_t firstByte = 0;
+            result.httpStatus != 0 &&
+            curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) == CURLE_OK &&
+            firstByte > 0)
+            result.firstByteAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::microseconds(firstByte));
     }
     if (transfer.attached) {
         curl_multi_remove_handle(multi.get(), easy);

@@ -69,6 +69,9 @@ struct FetchResult {
     /// The last answer came over HTTP/2 or later: its server carries several requests on one
     /// connection.
     bool multiplexed = false;
+    /// How long the server took to send the first byte of its answer; nothing when no answer
+    /// came.
+    std::optional<std::chrono::milliseconds> firstByteAfter;
 };
 
 /// Initialises libcurl once per process. Call it before starting threads that fetch;

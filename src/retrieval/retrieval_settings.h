@@ -28,11 +28,12 @@ struct RetrievalSettings {
     int streamsPerHost = 8;
     /// A transfer that has received nothing for this long stops counting against
     /// `parallelTransfers`, so a stalled server does not hold a slot until the stall limit;
-    /// it still counts against its host's limit.
+    /// it still counts against its host's limit. The longest such time: where this check's
+    /// servers answer fast it is shorter (`QuietTime`).
     std::chrono::milliseconds quietAfter{3000};
     /// However many are quiet, never more transfers (and so connections) open than this many
-    /// times `parallelTransfers`.
-    static constexpr int kCeilingFactor = 4;
+    /// times `parallelTransfers`: room for a hundred stalled servers beside the default 24.
+    static constexpr int kCeilingFactor = 6;
     /// Host names answered without the name service, "HOST:PORT:ADDRESS" each: benchmarks and
     /// tests only, for loopback servers under names that are not this machine's.
     std::vector<std::string> resolve;

@@ -190,14 +190,15 @@ TEST_F(TransferSchedulingTest, OtherFeedsStartWhileStalledServersStayQuiet) {
     }
 }
 
-// However many are quiet, no more than four times the limit are open at once; the rest wait
-// for the stalled ones to give up.
+// However many are quiet, no more than the ceiling's multiple of the limit are open at once; the
+// rest wait for the stalled ones to give up.
 TEST_F(TransferSchedulingTest, QuietTransfersAreBoundedByTheCeiling) {
     LocalHttpServer stalling("127.0.0.2");
     stalling.Handle("/stall.xml", [&stalling](const httplib::Request&, httplib::Response&) {
         stalling.HoldFor(30s);
     });
-    for (int n = 0; n < 10; ++n)
+    constexpr int kStalled = 2 * RetrievalSettings::kCeilingFactor + 4;
+    for (int n = 0; n < kStalled; ++n)
         Subscribe(stalling.Url("/stall.xml?n=" + std::to_string(n)));
     RetrievalSettings settings;
     settings.parallelTransfers = 2;
@@ -207,7 +208,7 @@ TEST_F(TransferSchedulingTest, QuietTransfersAreBoundedByTheCeiling) {
 
     EXPECT_EQ(m_retrieval->PeakTransfers(),
               static_cast<std::size_t>(2 * RetrievalSettings::kCeilingFactor));
-    EXPECT_EQ(m_observer.failed.size(), 10u);
+    EXPECT_EQ(m_observer.failed.size(), static_cast<std::size_t>(kStalled));
 }
 
 } // namespace
