@@ -31,7 +31,10 @@ struct CommandInfo {
 };
 
 const CommandInfo kCommands[] = {
-    {"init", "", "create or upgrade the database, then list its tables", "", RunInit, false},
+    {"init", "[--search-index]", "create or upgrade the database, then list its tables",
+     "  --search-index  also build the search index over the items already stored (items\n"
+     "                  stored later are indexed as they come)\n",
+     RunInit, false},
     {"add-feed", "URL [--group G] [--title T] [--no-discover]",
      "subscribe to a feed (G: group title or id); a web page's\n"
      "first feed link is taken unless --no-discover is given",
@@ -78,15 +81,25 @@ const CommandInfo kCommands[] = {
      true},
     {"search",
      "TEXT [--regexp] [--ignore-case] [--greedy] [--scope title,description,author]\n"
-     "[--feeds ID,ID...]",
+     "[--feeds ID,ID...] [--no-index]",
      "item id, feed id, timestamp and title of every item found",
      "  --regexp       TEXT is a regular expression\n"
      "  --ignore-case  letter case does not count\n"
      "  --greedy       a regular expression matches as much as it can\n"
      "  --scope        where to look (default: title,description,author)\n"
      "  --feeds        only the items of these feeds\n"
+     "  --no-index     read every item instead of asking the search index first (the same\n"
+     "                 hits, more slowly)\n"
      "  --             everything after it is the text, which may then start with --\n",
      RunSearchCommand, true},
+    {"search-index", "[--drop]",
+     "build the search index, then print its state and size in\n"
+     "bytes; or remove it",
+     "Searches for a text of three or more characters then test only the items the index\n"
+     "names; the hits are the same as without it. Items stored later are indexed as they\n"
+     "come, in the same transaction.\n"
+     "  --drop  remove the index and give its space back to the file system\n",
+     RunSearchIndex, false},
     {"list-links", "", "id, check state, title and address of every saved link", "", RunListLinks,
      true},
     {"import-opml", "FILE [--group G] [--folders-as-groups|--no-folders-as-groups]",
@@ -299,9 +312,12 @@ std::unique_ptr<TSQLiteDatabase> OpenForReading(const QString& path) {
 }
 
 int RunInit(const CommandLine& line) {
-    if (!line.arguments.isEmpty())
-        throw UsageError{QStringLiteral("init takes no arguments")};
+    const bool searchIndex = line.arguments == QStringList{QStringLiteral("--search-index")};
+    if (!line.arguments.isEmpty() && !searchIndex)
+        throw UsageError{QStringLiteral("init takes no arguments but --search-index")};
     const auto db = OpenPrepared(line.databasePath);
+    if (searchIndex && BuildSearchIndexForInit(*db) != 0)
+        return kExitFailure;
     for (const TableRowCount& count : TableRowCounts(*db))
         Out() << QString::fromStdString(count.table) << '\t' << count.rows << '\n';
     return 0;

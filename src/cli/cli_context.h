@@ -43,6 +43,10 @@ int RunListItems(const CommandLine& line);
 int RunCheck(const CommandLine& line);
 int RunCheckAll(const CommandLine& line);
 int RunSearchCommand(const CommandLine& line);
+int RunSearchIndex(const CommandLine& line);
+/// Builds what is missing of the search index with progress on stderr: 0, or the failure
+/// status when this SQLite cannot keep one.
+int BuildSearchIndexForInit(TSQLiteDatabase& db);
 int RunListLinks(const CommandLine& line);
 int RunImportOpml(const CommandLine& line);
 int RunExportOpml(const CommandLine& line);

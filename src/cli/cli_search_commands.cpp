@@ -56,6 +56,8 @@ int RunSearchCommand(const CommandLine& line) {
             request.ignoreCase = true;
         } else if (argument == u"--greedy") {
             request.greedy = true;
+        } else if (argument == u"--no-index") {
+            request.useIndex = false;
         } else if (argument == u"--scope") {
             ParseScope(value(), request);
         } else if (argument == u"--feeds") {

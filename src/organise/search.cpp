@@ -2,6 +2,7 @@
 
 #include "core/text_helpers.h"
 #include "organise/folder_rules.h"
+#include "organise/search_index.h"
 #include "store/sqlite_database.h"
 
 #include <QStringDecoder>
@@ -147,6 +148,8 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
     // Nothing can match: every item would be read for nothing.
     if (summary.highestItemId <= 0 || !SearchCanMatch(request, pattern))
         return summary;
+    if (auto indexed = RunIndexedSearch(db, request, pattern, control, summary.highestItemId))
+        return *indexed;
 
     // Reading from the database and testing the texts each take about half the time, so
     // they run side by side: a reader thread streams the items in id order into batches, and

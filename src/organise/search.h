@@ -26,6 +26,9 @@ struct SearchRequest {
     bool scopeAuthor = true;
     /// Only items of these feeds are searched.
     std::unordered_set<int> feeds;
+    /// The trigram index may narrow the items tested, when there is one and it can serve the
+    /// pattern; the hits are the same either way.
+    bool useIndex = true;
 };
 
 /// One item the search found, with what the result list shows of it. Texts are decoded from
@@ -88,11 +91,12 @@ struct SearchSummary {
     bool stopped = false;
 };
 
-/// Tests every item with an id up to `HighestItemId` in ascending id order: an item of a
-/// requested feed is a hit when the pattern is found in its title, description or author (those
-/// requested, in that order; an engine error counts as no match). One query streams the items;
-/// each text is decoded only when it is searched. The query runs on a reader thread of its own
-/// while the calling thread tests what it has read, so `db` must not be used elsewhere until
+/// Tests every item with an id up to `HighestItemId` in ascending id order (or, through the
+/// trigram index, only the items that can match: `RunIndexedSearch`, same hits and order): an item
+/// of a requested feed is a hit when the pattern is found in its title, description or author
+/// (those requested, in that order; an engine error counts as no match). One query streams the
+/// items; each text is decoded only when it is searched. The query runs on a reader thread of its
+/// own while the calling thread tests what it has read, so `db` must not be used elsewhere until
 /// this returns; the callbacks run on the calling thread, in item order. `highestItemId`, when
 /// given, is taken as the end instead of asking the database. Database failures leave as
 /// `ESQLiteException`, as do exceptions of the callbacks.

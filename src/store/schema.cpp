@@ -229,7 +229,7 @@ std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db) {
     std::vector<TableRowCount> counts;
     TSQLiteTable tables =
         db.Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
-                 "ESCAPE '\\' ORDER BY rowid");
+                 "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL TABLE%' ORDER BY rowid");
     for (; !tables.AtEnd(); tables.Next()) {
         std::string name = tables.TextField(0);
         // Names come from the schema itself; quoting keeps odd ones harmless all the same.

@@ -47,7 +47,9 @@ struct TableRowCount {
     std::string table;
     int rows;
 };
-/// Every table of the main schema in creation order with its number of rows.
+/// Every table of the main schema in creation order with its number of rows; a virtual table
+/// (the search index, which cannot be counted without content of its own) is left out, its
+/// storage tables are listed.
 [[nodiscard]] std::vector<TableRowCount> TableRowCounts(TSQLiteDatabase& db);
 
 /// Indexes for the lookups the workers and lists make per item (a feed's newest items, the

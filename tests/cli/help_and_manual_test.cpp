@@ -24,8 +24,8 @@ QString ManualPageText(const char* name) {
 
 QStringList Matches(const QString& text, const QString& pattern, int group = 0) {
     QStringList found;
-    for (auto match = QRegularExpression(pattern, QRegularExpression::MultilineOption)
-                          .globalMatch(text);
+    for (auto match =
+             QRegularExpression(pattern, QRegularExpression::MultilineOption).globalMatch(text);
          match.hasNext();)
         found << match.next().captured(group);
     found.removeDuplicates();
@@ -38,7 +38,7 @@ TEST_F(CliHelpTest, TheManualPageNamesEveryCommandAndOptionTheHelpNames) {
     ASSERT_EQ(help.exitCode, 0) << help.err;
     const QString overview = QString::fromStdString(help.out);
     const QStringList commands = Matches(overview, QStringLiteral(R"(^  ([a-z][a-z-]+))"), 1);
-    EXPECT_EQ(commands.size(), 23) << commands.join(' ').toStdString();
+    EXPECT_EQ(commands.size(), 24) << commands.join(' ').toStdString();
 
     const QString page = ManualPageText("nimbrel-cli.1");
     QStringList options = Matches(overview, QStringLiteral("--[a-z][a-z-]*"));
@@ -69,8 +69,7 @@ TEST_F(CliHelpTest, VersionAndHelpNeedNoDatabaseAndSucceed) {
     EXPECT_THAT(check.out, HasSubstr("--timeout SECONDS"));
     EXPECT_EQ(check.err, "");
     // After "--" a search text may be "--help" itself.
-    EXPECT_EQ(RunWithoutDatabase({"--db", Path("none.rdb"), "search", "--", "--help"}).exitCode,
-              0);
+    EXPECT_EQ(RunWithoutDatabase({"--db", Path("none.rdb"), "search", "--", "--help"}).exitCode, 0);
     EXPECT_EQ(RunWithoutDatabase({"--json", "init"}).exitCode, 2);
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+/// Writes the search benchmarks' database of `items` items into `path` (replacing its feeds
+/// and items): 200 feeds, realistic titles and descriptions of 300 to 2,000 characters. Every
+/// tenth item's title holds "election": 100,000 hits in a million. One item in 100,000 holds
+/// "zyxquartz reactor" in its description: 10 hits. The same seed gives the same file.
+void GenerateSearchCorpus(const QString& path, int items);
+
+/// The generated file for `items` items in `folder`, made there first when missing (which
+/// takes a while for a million: it is kept between runs). Prints what it did on stdout.
+QString SearchCorpusPath(const QString& folder, int items);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class TSQLiteDatabase;
+
+/// The trigram index over items' title, description and author: an FTS5 table without content
+/// of its own (`items_search`, keyed by item id), kept by triggers on `items` in the same
+/// transaction as every insert, update and delete, so any connection that writes items keeps it
+/// true. It only narrows searches: every candidate is still tested with the search pattern.
+///
+/// It may cover part of the items while it is built: items with an id above a low mark are
+/// indexed, those up to it are not, and the triggers index exactly what lies above the mark.
+/// Building lowers the mark a batch at a time, so a build can stop at any batch and go on later
+/// while new items are indexed as they come.
+
+/// Whether this SQLite offers FTS5 with the trigram tokenizer. Asked once per process, on a
+/// connection of its own.
+[[nodiscard]] bool SearchIndexSupported();
+
+/// Whether the index folds the two characters outside ASCII that the pattern engine takes as
+/// other cases of ASCII letters (LATIN SMALL LETTER LONG S as "s", KELVIN SIGN as "k") to those
+/// letters, so a search that ignores case may look up every ASCII letter. Asked once per
+/// process.
+[[nodiscard]] bool SearchIndexFoldsAsciiLookalikes();
+
+struct SearchIndexState {
+    /// The index table and its triggers exist.
+    bool present = false;
+    /// Items with an id up to this are not indexed yet; 0 once the index is complete.
+    int unindexedUpTo = 0;
+    [[nodiscard]] bool Complete() const { return present && unindexedUpTo == 0; }
+};
+
+[[nodiscard]] SearchIndexState ReadSearchIndexState(TSQLiteDatabase& db);
+
+/// Creates the empty index and its triggers when missing, in one transaction: items stored
+/// from then on are indexed, those already stored wait for `BuildSearchIndex` (none in a new
+/// database, whose index is then complete at once). Does nothing when the index exists or when
+/// `SearchIndexSupported` is false; returns whether the index exists afterwards.
+bool CreateSearchIndex(TSQLiteDatabase& db);
+
+/// How far a build has come: items indexed so far of those it had to index.
+using SearchIndexProgress = std::function<bool(int indexed, int total)>;
+
+/// Indexes the items still waiting, newest first, in short transactions of `batchItems` item
+/// ids each, so a writer on another connection waits at most one batch. `progress` is called
+/// after each batch (and once before the first); returning false stops the build there, which
+/// keeps what was indexed. Creates the index first when missing. Returns whether the index is
+/// complete. Database failures leave as `ESQLiteException`; the last batch is then rolled back.
+bool BuildSearchIndex(TSQLiteDatabase& db, const SearchIndexProgress& progress = {},
+                      int batchItems = 5000);
+
+/// Removes the index and its triggers; with `compact`, gives the space back to the file system
+/// (VACUUM), which needs no open transaction on this connection.
+void DropSearchIndex(TSQLiteDatabase& db, bool compact = true);
+
+/// Bytes the index occupies in the file; 0 without an index.
+[[nodiscard]] std::int64_t SearchIndexBytes(TSQLiteDatabase& db);
