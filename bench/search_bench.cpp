@@ -3,12 +3,14 @@
 // with few and with many hits, against the limit measured in the same run (one
 // "SELECT title, description, author FROM items" read in full and the compiled pattern matched
 // on each row, one thread); the Search page's responsiveness while it searches (the longest
-// wait of a 10 ms timer on the interface thread) and how soon Stop ends a search; resident
+// gap between ticks of a 1 ms timer on the interface thread, and the time to the last hit
+// against the engine's own in the same run) and how soon Stop ends a search; resident
 // memory after a search with 100,000 hits.
 // Usage: search_bench [FOLDER] [ITEMS] [page]   (FOLDER keeps the generated database between
 // runs; "page" times the Search page only.)
 #include "core/language.h"
 #include "core/text_helpers.h"
+#include "organise/parallel_scan.h"
 #include "organise/search.h"
 #include "organise/search_thread.h"
 #include "organise/ui/search_models.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -34,6 +37,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
         {"keyword, many hits", request("election", false)},
         {"regexp, few hits", request("zyxquartz\\s+\\w+\\s+reactor", true)},
         {"regexp, many hits", request("^\\w+ \\w+ \\w+ election", true, true)},
+        // No literal at all, and no word that long: every text read to its end.
+        {"regexp, no literal", request("\\b\\w{13,}\\b", true)},
     };
     // "page" as the third argument runs the Search page part alone.
     const bool pageOnly = arguments.Text(2) == QStringLiteral("page");
@@ -154,12 +160,15 @@ int main(int argc, char** argv) {
     int warm = 0;
     LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);
 
-    // Wall times depend on what else the machine runs; processor times do not. The engine's
-    // reader and tester run side by side, so on two free cores its time to the last hit is
-    // the larger of the two.
-    std::printf("\n%-20s %7s | %8s %8s | %8s %8s %8s %8s | %8s | %8s %8s\n", "search", "hits",
-                "limit s", "cpu s", "engine s", "cpu s", "reader", "tester", "thread s", "wall/lim",
-                "cpu/lim");
+    // Wall times depend on what else the machine runs; processor times do not. The engine
+    // shares the scan out over every core (the threads it starts are "others"; "caller" is
+    // the thread that gets the hits in order), so its wall time is to be read against the
+    // limit, which is one thread.
+    std::printf("\n%d cores; the engine scans with %d threads\n",
+                std::thread::hardware_concurrency(), ScanWorkerCount());
+    std::printf("%-20s %7s | %8s %8s | %8s %8s %8s %8s | %8s | %8s %8s | %8s %8s\n", "search",
+                "hits", "limit s", "cpu s", "engine s", "cpu s", "others", "caller", "thread s",
+                "wall/lim", "cpu/lim", "1query s", "1q/lim");
     for (const Case& c : cases) {
         if (pageOnly)
             break;
@@ -184,11 +193,25 @@ int main(int argc, char** argv) {
         });
         const double threaded =
             Best(2, [&] { return ThreadSeconds(path, c.request, highest, threadHits); });
-        std::printf("%-20s %7d | %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f | %8.2f | %8.2f %8.2f%s\n",
-                    c.name, engineHits, limit, limitCpu, engine, best.process, best.Reader(),
-                    best.tester, threaded, engine / limit,
-                    std::max(best.Reader(), best.tester) / limitCpu,
-                    limitHits == engineHits && engineHits == threadHits ? "" : "  HITS DIFFER");
+        // The scan as one query (a reader and a tester thread), which a write transaction on
+        // the caller's connection falls back to: what the shared-out scan replaced.
+        int oneQueryHits = 0;
+        const double oneQuery = Best(2, [&] {
+            TransactionGuard writing(db, TransactionGuard::Kind::Immediate);
+            QElapsedTimer clock;
+            clock.start();
+            oneQueryHits = RunSearch(db, c.request).hits;
+            return clock.nsecsElapsed() / 1e9;
+        });
+        std::printf(
+            "%-20s %7d | %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f | %8.2f | %8.2f %8.2f | %8.2f "
+            "%8.2f%s\n",
+            c.name, engineHits, limit, limitCpu, engine, best.process, best.Reader(), best.tester,
+            threaded, engine / limit, std::max(best.Reader(), best.tester) / limitCpu, oneQuery,
+            oneQuery / limit,
+            limitHits == engineHits && engineHits == threadHits && threadHits == oneQueryHits
+                ? ""
+                : "  HITS DIFFER");
     }
 
     // The Search page itself: how long the interface thread waits at worst while a search
@@ -200,12 +223,19 @@ int main(int argc, char** argv) {
     SearchPageController page({&db, &pages, nullptr}, nullptr);
     page.BindTexts();
     page.FillFeedList();
+    // The engine's own time for the same search in this run: the page is measured against it.
+    int engineHits = 0;
+    const double engineSeconds = Best(
+        2, [&] { return ThreadSeconds(path, request("election", false), highest, engineHits); });
+    // The interface thread's longest gap between two ticks of a 1 ms timer: the longest it
+    // could not answer the user.
     QElapsedTimer lateness;
-    qint64 worstWaitNs = 0;
+    qint64 longestGapNs = 0;
     QTimer ticker;
-    ticker.setInterval(10);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worstWaitNs = std::max(worstWaitNs, lateness.nsecsElapsed() - 10'000'000);
+        longestGapNs = std::max(longestGapNs, lateness.nsecsElapsed());
         lateness.restart();
     });
     const double before = ResidentMiB();
@@ -214,15 +244,22 @@ int main(int argc, char** argv) {
     clock.start();
     lateness.start();
     ticker.start();
+    const double interfaceCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    // The program's own event loop, which sleeps between events: processEvents with a time
+    // limit would spin and take a core from the search.
+    QEventLoop loop;
+    QObject::connect(&page, &SearchPageController::searchFinished, &loop, &QEventLoop::quit);
     page.Start();
-    while (page.Running())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (page.Running())
+        loop.exec();
     ticker.stop();
     const double toLastHit = clock.nsecsElapsed() / 1e9;
     const double after = ResidentMiB();
     std::printf("\nSearch page, keyword \"election\": %d hits listed, last hit after %.2f s, "
-                "longest wait of the interface thread %.1f ms\n",
-                page.ResultModel()->rowCount(), toLastHit, worstWaitNs / 1e6);
+                "%.2fx the engine's own %.2f s (%d hits); the interface thread worked %.2f s "
+                "and its longest gap between 1 ms ticks was %.1f ms\n",
+                page.ResultModel()->rowCount(), toLastHit, toLastHit / engineSeconds, engineSeconds,
+                engineHits, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - interfaceCpu, longestGapNs / 1e6);
     std::printf("resident memory: %.0f MiB before, %.0f MiB with %d hits listed (+%.0f MiB)\n",
                 before, after, page.ResultModel()->rowCount(), after - before);
 
@@ -230,8 +267,8 @@ int main(int argc, char** argv) {
     QTest::qWait(500);
     clock.restart();
     page.Stop();
-    while (page.Running())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    if (page.Running())
+        loop.exec();
     std::printf("Stop after 0.5 s: search ended %.1f ms later with %d hits kept\n",
                 clock.nsecsElapsed() / 1e6, page.ResultModel()->rowCount());
     return 0;

@@ -16,6 +16,20 @@ QString DecodeUtf8(std::string_view bytes) {
     return text;
 }
 
+QStringView DecodeUtf8Into(QString& buffer, std::string_view bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QByteArrayView input(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const qsizetype needed = decoder.requiredSpace(input.size());
+    if (buffer.size() < needed)
+        buffer.resize(needed);
+    QChar* const start = buffer.data();
+    const QChar* const end = decoder.appendToBuffer(start, input);
+    if (decoder.hasError())
+        return {};
+    return QStringView(start, end - start);
+}
+
 namespace {
 
 bool IsDecimalDigit(QChar c) {

@@ -10,6 +10,11 @@
 /// Reentrant; keeps no state.
 [[nodiscard]] QString DecodeUtf8(std::string_view bytes);
 
+/// Decodes as `DecodeUtf8` does into `buffer`, which grows as needed and is reused from call to
+/// call, so a loop over many texts allocates nothing once it has seen the longest. The result
+/// views `buffer` and is valid until its next use; malformed input gives empty text.
+[[nodiscard]] QStringView DecodeUtf8Into(QString& buffer, std::string_view bytes);
+
 /// Prepares a stored title or text for lists and pages:
 /// - every decimal "&#N" and hexadecimal "&#xH" numeric reference, with or without its closing
 ///   ";", becomes the character it names, each reference exactly once; characters above

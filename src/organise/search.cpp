@@ -2,10 +2,9 @@
 
 #include "core/text_helpers.h"
 #include "organise/folder_rules.h"
+#include "organise/parallel_scan.h"
 #include "organise/search_index.h"
 #include "store/sqlite_database.h"
-
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -18,22 +17,6 @@
 #include <thread>
 
 namespace {
-
-/// Decodes as DecodeUtf8 does (a byte-order mark kept, any malformed sequence gives empty
-/// text) into a buffer reused from item to item, so the scan allocates nothing per text.
-QStringView DecodeInto(QString& buffer, std::string_view bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    const QByteArrayView input(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const qsizetype needed = decoder.requiredSpace(input.size());
-    if (buffer.size() < needed)
-        buffer.resize(needed);
-    QChar* const start = buffer.data();
-    const QChar* const end = decoder.appendToBuffer(start, input);
-    if (decoder.hasError())
-        return {};
-    return QStringView(start, end - start);
-}
 
 /// Thrown from inside the row loop to end the query when the caller asks to stop.
 struct StopScan {};
@@ -150,6 +133,8 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
         return summary;
     if (auto indexed = RunIndexedSearch(db, request, pattern, control, summary.highestItemId))
         return *indexed;
+    if (const int workers = ScanWorkerCount(); workers > 1 && CanScanInParallel(db))
+        return RunParallelScan(db.Path(), request, control, summary.highestItemId, workers);
 
     // Reading from the database and testing the texts each take about half the time, so
     // they run side by side: a reader thread streams the items in id order into batches, and
@@ -206,7 +191,7 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
 
     QString buffer;
     const auto found = [&](const std::string& text) {
-        return pattern.match(DecodeInto(buffer, text)).hasMatch();
+        return pattern.match(DecodeUtf8Into(buffer, text)).hasMatch();
     };
     std::exception_ptr testFailure;
     while (Batch* batch = full.Pop()) {

@@ -95,11 +95,13 @@ struct SearchSummary {
 /// trigram index, only the items that can match: `RunIndexedSearch`, same hits and order): an item
 /// of a requested feed is a hit when the pattern is found in its title, description or author
 /// (those requested, in that order; an engine error counts as no match). One query streams the
-/// items; each text is decoded only when it is searched. The query runs on a reader thread of its
-/// own while the calling thread tests what it has read, so `db` must not be used elsewhere until
-/// this returns; the callbacks run on the calling thread, in item order. `highestItemId`, when
-/// given, is taken as the end instead of asking the database. Database failures leave as
-/// `ESQLiteException`, as do exceptions of the callbacks.
+/// items; each text is decoded only when it is searched. On a machine of several cores the ids
+/// are shared out between threads with connections of their own (`RunParallelScan`); otherwise,
+/// or when `db` is not a file or has changes of its own not yet committed, the query runs on a
+/// reader thread while the calling thread tests what it has read, so `db` must not be used
+/// elsewhere until this returns. Either way the callbacks run on the calling thread, in item
+/// order. `highestItemId`, when given, is taken as the end instead of asking the database.
+/// Database failures leave as `ESQLiteException`, as do exceptions of the callbacks.
 SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
                         const SearchControl& control = {},
                         std::optional<int> highestItemId = std::nullopt);

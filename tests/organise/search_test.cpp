@@ -1,5 +1,6 @@
 #include "core/text_helpers.h"
 #include "organise/folder_rules.h"
+#include "organise/parallel_scan.h"
 #include "organise/search.h"
 #include "organise/search_thread.h"
 #include "store/schema.h"
@@ -166,6 +167,119 @@ TEST_F(SearchTest, SameHitsInTheSameOrderAsTheWrittenScan) {
         EXPECT_FALSE(written.empty()) << request.text.toStdString();
         EXPECT_EQ(HitIds(request), written) << request.text.toStdString();
     }
+}
+
+/// What a scan tells its caller, in order: each id given to keepGoing, and each hit.
+struct ScanEvent {
+    int keepGoingId = 0;
+    SearchHit hit;
+    friend bool operator==(const ScanEvent&, const ScanEvent&) = default;
+};
+
+std::vector<ScanEvent> Record(const std::function<SearchSummary(const SearchControl&)>& scan,
+                              int stopAt, SearchSummary& summary) {
+    std::vector<ScanEvent> events;
+    SearchControl control;
+    control.keepGoing = [&events, stopAt](int itemId) {
+        events.push_back({itemId, {}});
+        return itemId != stopAt;
+    };
+    control.onHit = [&events](SearchHit&& hit) {
+        events.push_back({0, std::move(hit)});
+    };
+    summary = scan(control);
+    return events;
+}
+
+TEST_F(SearchTest, ThreadsSharingTheScanTellTheCallerExactlyWhatOneScanDoes) {
+    // Several chunks of ids, one of them emptied by deletion, gaps elsewhere; feeds
+    // interleaved; case, non-ASCII, short, empty and malformed texts; long descriptions.
+    const char* titles[] = {"Election night",
+                            "ELECTION results",
+                            "élection à Zürich",
+                            "e",
+                            "",
+                            "Über naïve café",
+                            "\xff\xfe broken",
+                            "elect",
+                            "Weather: storm at sea",
+                            "Election\nnight 2026"};
+    const char* authors[] = {"Ann", "", "Élodie", "BOB"};
+    {
+        TransactionGuard transaction(*m_db);
+        for (int i = 0; i < 7000; ++i) {
+            std::string description;
+            if (i % 4 == 0)
+                description = "<p>" + std::string(static_cast<std::size_t>(i % 900), 'x') +
+                              " the election of " + std::to_string(i) + "</p>";
+            else if (i % 4 == 1)
+                description = "storm";
+            AddItem(1 + i % 4, titles[i % 10], description, authors[i % 4], i % 2);
+        }
+        transaction.commit();
+    }
+    m_db->Execute("DELETE FROM items WHERE item_id BETWEEN 2049 AND 4096 OR item_id % 97 = 0");
+    m_db->Execute("DELETE FROM items WHERE item_id > 6990");
+
+    std::vector<SearchRequest> requests = {Request("election", {1, 2, 3, 4}),
+                                           Request("élection à", {1, 3}), Request("e", {2})};
+    SearchRequest regexp = Request("^Election|storm$", {1, 2, 3, 4});
+    regexp.regexp = true;
+    requests.push_back(regexp);
+    regexp.ignoreCase = true;
+    requests.push_back(regexp);
+    regexp.text = "e.*n";
+    regexp.greedy = true;
+    regexp.scopeTitle = false;
+    requests.push_back(regexp);
+    regexp.text = "\\b[A-Z]\\w{3}\\b";
+    regexp.ignoreCase = false;
+    regexp.scopeTitle = true;
+    regexp.scopeDescription = false;
+    requests.push_back(regexp);
+
+    const int highest = HighestItemId(*m_db);
+    for (SearchRequest& request : requests) {
+        request.useIndex = false;
+        for (const int stopAt : {0, 1500, 5000}) {
+            const std::string name =
+                request.text.toStdString() + " / stop at " + std::to_string(stopAt);
+            // A write transaction keeps the search to the caller's own connection: the scan as
+            // one query.
+            SearchSummary single;
+            std::vector<ScanEvent> expected;
+            {
+                TransactionGuard writing(*m_db, TransactionGuard::Kind::Immediate);
+                expected = Record(
+                    [&](const SearchControl& control) {
+                        return RunSearch(*m_db, request, control);
+                    },
+                    stopAt, single);
+            }
+            ASSERT_GT(expected.size(), 100u) << name;
+            if (stopAt == 0)
+                EXPECT_EQ(single.hits, static_cast<int>(WrittenScan(request).size())) << name;
+            for (const int workers : {1, 2, 3}) {
+                SearchSummary shared;
+                const std::vector<ScanEvent> events = Record(
+                    [&](const SearchControl& control) {
+                        return RunParallelScan(Path(), request, control, highest, workers);
+                    },
+                    stopAt, shared);
+                EXPECT_TRUE(events == expected) << name << ", " << workers << " threads";
+                EXPECT_EQ(shared.hits, single.hits) << name;
+                EXPECT_EQ(shared.stopped, single.stopped) << name;
+                EXPECT_EQ(shared.highestItemId, single.highestItemId) << name;
+            }
+        }
+    }
+}
+
+TEST_F(SearchTest, SharedScanRaisesAConnectionThatCannotOpen) {
+    AddItem(1, "news");
+    EXPECT_THROW(RunParallelScan(m_dir.filePath("missing/x.rdb").toStdString(), Request("news"), {},
+                                 5000, 2),
+                 ESQLiteException);
 }
 
 TEST_F(SearchTest, HitCarriesTheStoredTextsAndNothingAboveTheEnd) {
