@@ -70,6 +70,18 @@ const CommandInfo kCommands[] = {
      "", RunListFeeds, true},
     {"list-items", "FEED_ID", "id, timestamp, read flag and title of the feed's items", "",
      RunListItems, true},
+    {"mark-read", "ITEM_ID ...", "mark items read",
+     "An item of a synchronised feed is marked on the server at the next sync.\n", RunMarkRead,
+     false},
+    {"mark-unread", "ITEM_ID ...", "mark items unread",
+     "An item of a synchronised feed is marked on the server at the next sync.\n", RunMarkUnread,
+     false},
+    {"star", "ITEM_ID ...", "star items: give them the Red colour mark",
+     "An item of a synchronised feed is starred on the server at the next sync.\n", RunStar, false},
+    {"unstar", "ITEM_ID ...", "take the star (the Red colour mark) from items",
+     "Items marked with another colour keep it. An item of a synchronised feed loses its\n"
+     "star on the server at the next sync.\n",
+     RunUnstar, false},
     {"check", "[FEED_ID ...] [--timeout SECONDS]",
      "check the given feeds, or those due; wait until done",
      "Prints one line per feed: its id, its title and \"N new items\", \"failed: REASON\" or\n"

@@ -67,3 +67,10 @@ int RunAddGroup(const CommandLine& line);
 // An item's media files.
 int RunListEnclosures(const CommandLine& line);
 int RunDownloadEnclosure(const CommandLine& line);
+
+// Items' read marks and star (the Red colour), queued for the synchronisation server when it
+// knows the item.
+int RunMarkRead(const CommandLine& line);
+int RunMarkUnread(const CommandLine& line);
+int RunStar(const CommandLine& line);
+int RunUnstar(const CommandLine& line);
