@@ -13,6 +13,7 @@
 #include "support/bench_arguments.h"
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
+#include "views/ui/media_player_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,6 +153,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer processClock;
     processClock.start();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    // As the program does: the player bar must not load the system's own media framework.
+    PreferBundledMediaBackend();
     QApplication application(argc, argv);
     const double applicationSeconds = processClock.nsecsElapsed() / 1e9;
     const BenchArguments arguments(

@@ -14,6 +14,7 @@
 #include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/item_list_model.h"
+#include "views/ui/media_player_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +125,8 @@ int main(int argc, char* argv[]) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As the program does: the player bar must not load the system's own media framework.
+    PreferBundledMediaBackend();
     QApplication application(argc, argv);
     const BenchArguments arguments(
         argc, argv, QStringLiteral("Choosing a large feed in the main window, and memory."),
