@@ -150,6 +150,26 @@ const CommandInfo kCommands[] = {
      "existing file is never replaced. A download that stops is continued by the next try.\n"
      "  --to DIR  the folder to save in (default: the current folder)\n",
      RunDownloadEnclosure, false},
+    {"sync-login", "URL USER --password-stdin",
+     "set up the synchronisation account (a Google Reader API\n"
+     "server) and log in",
+     "URL is the API's address (https://host/api/greader.php) or the server's own; USER and the\n"
+     "API password (read from the first line of standard input) log in. Prints the API address.\n"
+     "The password is kept in the desktop's password store (the Secret Service or KWallet);\n"
+     "where none runs it is not kept, and each sync reads it with --password-stdin.\n",
+     RunSyncLogin, false},
+    {"sync", "[--password-stdin]",
+     "send the queued marks to the server and bring its\n"
+     "subscriptions, items and marks",
+     "Prints what changed and what it cost (requests, bytes, milliseconds) as lines of a name,\n"
+     "a tab and a number.\n"
+     "  --password-stdin  read the API password from the first line of standard input\n"
+     "                    instead of the desktop's password store\n",
+     RunSyncCommand, false},
+    {"sync-logout", "",
+     "forget the synchronisation account; its feeds stay as the\n"
+     "program's own",
+     "", RunSyncLogout, false},
 };
 
 constexpr int kSummaryColumn = 29;

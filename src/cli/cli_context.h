@@ -64,6 +64,11 @@ int RunDeleteFeed(const CommandLine& line);
 int RunListGroups(const CommandLine& line);
 int RunAddGroup(const CommandLine& line);
 
+// Synchronisation with a Google Reader API server.
+int RunSyncLogin(const CommandLine& line);
+int RunSyncCommand(const CommandLine& line);
+int RunSyncLogout(const CommandLine& line);
+
 // An item's media files.
 int RunListEnclosures(const CommandLine& line);
 int RunDownloadEnclosure(const CommandLine& line);
