@@ -20,6 +20,7 @@
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/http_fetch.h"
 #include "retrieval/retrieval_settings.h"
+#include "store/item_search_index.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "ui_text/ui/main_window_actions.h"
@@ -476,6 +477,8 @@ void TMainForm::OpenDatabase() {
     m_db = std::make_unique<TSQLiteDatabase>(m_settings.databasePath.toStdString());
     m_createdDatabase = !m_db->HasTable("nimbreldbinfo");
     PrepareDatabase(*m_db, m_sizeScale);
+    ApplySearchIndexSetting(*m_db, m_settings.keepSearchIndex);
+    m_searchIndexKept = m_settings.keepSearchIndex;
 }
 
 void TMainForm::ApplyChangedSettings() {
@@ -484,6 +487,13 @@ void TMainForm::ApplyChangedSettings() {
     ApplyBrowserOptions();
     if (m_retrieval)
         m_retrieval->Settings() = RetrievalSettingsFrom(m_settings);
+    if (m_db && m_searchIndexKept != m_settings.keepSearchIndex) {
+        m_searchIndexKept = m_settings.keepSearchIndex;
+        // Turned off, the index goes and the file gives its space back, as a compaction the
+        // user asks for does (with its progress and what it freed).
+        if (ApplySearchIndexSetting(*m_db, m_searchIndexKept))
+            m_actions->Action("A_File_CompactDatabase")->trigger();
+    }
 }
 
 void TMainForm::ApplyBrowserOptions() {

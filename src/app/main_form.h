@@ -181,6 +181,8 @@ private:
 
     SizeScale m_sizeScale;
     bool m_createdDatabase = false;
+    /// Whether the database keeps the search index, as the settings said when last applied.
+    bool m_searchIndexKept = true;
 
     bool m_startingUp = true;
     bool m_exitRequested = false;

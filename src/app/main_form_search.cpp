@@ -19,7 +19,11 @@ void MainFormSearch::Build(EmbeddedBrowser* browser) {
     QMainWindow* window = m_main.Window();
     m_linksPage =
         new LinksPageController(m_main.Database(), m_main.Pages(), m_main.Actions(), window);
-    m_searchPage = new SearchPageController({m_main.Database(), m_main.Pages(), browser}, window);
+    m_searchPage = new SearchPageController({m_main.Database(), m_main.Pages(), browser,
+                                             [this] {
+                                                 return m_main.Settings().keepSearchIndex;
+                                             }},
+                                            window);
 }
 
 void MainFormSearch::Connect() {

@@ -74,9 +74,9 @@ TProgramPropertiesForm::TProgramPropertiesForm(QWidget* parent)
     // General.
     auto* general = new QWidget(m_pages);
     auto* generalLayout = new QVBoxLayout(general);
-    for (QCheckBox** box : {&m_rememberWindow, &m_showSplash, &m_runMinimised, &m_runAtStart,
-                            &m_showTips, &m_notifications, &m_images, &m_sounds, &m_videos,
-                            &m_feedIcons}) {
+    for (QCheckBox** box :
+         {&m_rememberWindow, &m_showSplash, &m_runMinimised, &m_runAtStart, &m_showTips,
+          &m_notifications, &m_images, &m_sounds, &m_videos, &m_feedIcons, &m_keepSearchIndex}) {
         *box = new QCheckBox(general);
         generalLayout->addWidget(*box);
     }
@@ -90,6 +90,7 @@ TProgramPropertiesForm::TProgramPropertiesForm(QWidget* parent)
     m_sounds->setObjectName(QStringLiteral("DownloadSounds"));
     m_videos->setObjectName(QStringLiteral("DownloadVideos"));
     m_feedIcons->setObjectName(QStringLiteral("FetchFeedIcons"));
+    m_keepSearchIndex->setObjectName(QStringLiteral("KeepSearchIndex"));
     generalLayout->addStretch(1);
     m_pages->addTab(general, QString());
 
@@ -201,6 +202,7 @@ void TProgramPropertiesForm::Load(const ProgramSettings& settings) {
     m_sounds->setChecked(settings.browserSounds);
     m_videos->setChecked(settings.browserVideos);
     m_feedIcons->setChecked(settings.fetchFeedIcons);
+    m_keepSearchIndex->setChecked(settings.keepSearchIndex);
     // The libraries beside the program are the choices, each by its own name.
     const QString filesDir = ProgramFilesDir(QCoreApplication::applicationDirPath());
     const std::vector<InterfaceLanguage> languages = AvailableInterfaceLanguages(filesDir);
@@ -234,6 +236,7 @@ void TProgramPropertiesForm::Store(ProgramSettings& settings) const {
     settings.browserSounds = m_sounds->isChecked();
     settings.browserVideos = m_videos->isChecked();
     settings.fetchFeedIcons = m_feedIcons->isChecked();
+    settings.keepSearchIndex = m_keepSearchIndex->isChecked();
     settings.interfaceLanguage = CodeOf(m_interfaceLanguage);
     settings.helpLanguage = CodeOf(m_helpLanguage);
     settings.useProgramProxy = m_useProxy->isChecked();
@@ -268,6 +271,7 @@ void TProgramPropertiesForm::BindTexts() {
     Bind(m_sounds, "LNG_ProgramProperties_DownloadSounds");
     Bind(m_videos, "LNG_ProgramProperties_DownloadVideos");
     Bind(m_feedIcons, "LNG_ProgramProperties_FetchFeedIcons");
+    Bind(m_keepSearchIndex, "LNG_ProgramProperties_KeepSearchIndex");
 
     const auto label = [](QWidget* field) {
         auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());

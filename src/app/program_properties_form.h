@@ -62,6 +62,7 @@ private:
     QCheckBox* m_sounds = nullptr;
     QCheckBox* m_videos = nullptr;
     QCheckBox* m_feedIcons = nullptr;
+    QCheckBox* m_keepSearchIndex = nullptr;
     QCheckBox* m_notifications = nullptr;
     QComboBox* m_interfaceLanguage = nullptr;
     QComboBox* m_helpLanguage = nullptr;

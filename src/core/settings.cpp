@@ -57,13 +57,14 @@ struct LaterSetting {
     SettingField field;
 };
 
-constexpr std::array<LaterSetting, 6> kLaterSettings{{
+constexpr std::array<LaterSetting, 7> kLaterSettings{{
     {"FetchFeedIcons", &ProgramSettings::fetchFeedIcons},
     {"DesktopNotifications", &ProgramSettings::desktopNotifications},
     {"ParallelTransfers", &ProgramSettings::parallelTransfers},
     {"TransfersPerHost", &ProgramSettings::transfersPerHost},
     {"StreamsPerHost", &ProgramSettings::streamsPerHost},
     {"QuietTransferSeconds", &ProgramSettings::quietTransferSeconds},
+    {"KeepSearchIndex", &ProgramSettings::keepSearchIndex},
 }};
 
 constexpr int kFirstRunMarker = 4;

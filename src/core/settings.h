@@ -43,6 +43,7 @@ struct ProgramSettings {
     int transfersPerHost = 4;         // of those, to one HTTP/1.1 host; 0 or less means 4
     int streamsPerHost = 8;           // to one HTTP/2 host, on one connection; 0 or less: 8
     int quietTransferSeconds = 3;     // silent this long, a download frees its slot; 0: 3
+    bool keepSearchIndex = true;      // the trigram index searches use; off removes it
 
     friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };

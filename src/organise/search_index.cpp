@@ -6,6 +6,7 @@
 #include "store/sqlite_database.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -63,6 +64,32 @@ void TestCandidates(TSQLiteDatabase& db, const SearchRequest& request,
     }
 }
 
+/// Maps the database file for reading while it lives, when the connection does not already.
+class MappedReads {
+public:
+    explicit MappedReads(TSQLiteDatabase& db) : m_db(db) {
+        if (db.InTransaction())
+            return; // the size of a mapping changes only between transactions
+        m_before = db.Query("PRAGMA mmap_size").IntegerField(0);
+        (void)db.Query("PRAGMA mmap_size=2147418112");
+    }
+    ~MappedReads() {
+        if (!m_before)
+            return;
+        try {
+            (void)m_db.Query("PRAGMA mmap_size=" + std::to_string(*m_before));
+        } catch (const std::exception&) {
+            // The mapping then stays; reads are the same either way.
+        }
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    TSQLiteDatabase& m_db;
+    std::optional<int> m_before;
+};
+
 } // namespace
 
 std::optional<SearchSummary> RunIndexedSearch(TSQLiteDatabase& db, const SearchRequest& request,
@@ -74,6 +101,11 @@ std::optional<SearchSummary> RunIndexedSearch(TSQLiteDatabase& db, const SearchR
         TrigramQueryFor(pattern, {SearchIndexFoldsAsciiLookalikes()});
     if (!query)
         return std::nullopt;
+    // Candidates lie scattered over the file, one page each: read through a mapping of the
+    // file, they come straight from the system's file cache, where through the page cache each
+    // would be copied by a call of its own (a common word: half the time). The connection's
+    // own setting is back when the search ends.
+    const MappedReads mapped(db);
     // The mark, the scan below it and the candidates above it come from one snapshot, or a
     // build moving the mark in between could make items fall between the two.
     std::unique_ptr<TransactionGuard> snapshot;

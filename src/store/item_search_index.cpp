@@ -177,6 +177,23 @@ void DropSearchIndex(TSQLiteDatabase& db, bool compact) {
         db.Execute("VACUUM");
 }
 
+bool ApplySearchIndexSetting(TSQLiteDatabase& db, bool keep) noexcept {
+    try {
+        if (db.IsReadOnly())
+            return false;
+        if (keep) {
+            CreateSearchIndex(db);
+            return false;
+        }
+        if (!ReadSearchIndexState(db).present)
+            return false;
+        DropSearchIndex(db, false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::int64_t SearchIndexBytes(TSQLiteDatabase& db) {
     if (!ReadSearchIndexState(db).present)
         return 0;

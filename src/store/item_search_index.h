@@ -56,5 +56,13 @@ bool BuildSearchIndex(TSQLiteDatabase& db, const SearchIndexProgress& progress =
 /// (VACUUM), which needs no open transaction on this connection.
 void DropSearchIndex(TSQLiteDatabase& db, bool compact = true);
 
+/// What the "keep a search index" setting asks of a database at start-up or when it changes:
+/// kept, the index is created when missing (empty, so nothing waits; the items already stored
+/// are indexed by `BuildSearchIndex` on first use); not kept, it is removed without compacting
+/// (the caller compacts when the user asked for it). A file that cannot take the change (read
+/// only, locked) keeps what it has: searches give the same hits either way. Returns whether a
+/// removal took place.
+bool ApplySearchIndexSetting(TSQLiteDatabase& db, bool keep) noexcept;
+
 /// Bytes the index occupies in the file; 0 without an index.
 [[nodiscard]] std::int64_t SearchIndexBytes(TSQLiteDatabase& db);

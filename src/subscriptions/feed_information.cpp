@@ -3,9 +3,31 @@
 #include "core/date_helpers.h"
 #include "core/language.h"
 #include "core/text_helpers.h"
+#include "store/item_search_index.h"
 #include "store/sqlite_database.h"
 
 #include <QLocale>
+
+namespace {
+
+/// The search index's size, and how far its build has come while it is not complete.
+QString SearchIndexText(TSQLiteDatabase& db) {
+    const SearchIndexState state = ReadSearchIndexState(db);
+    if (!state.present)
+        return translate("LNG_MainForm_FeedInfo_NA");
+    const QString size = QLocale().formattedDataSize(SearchIndexBytes(db));
+    if (state.Complete())
+        return size;
+    const TSQLiteTable counts =
+        db.Query("SELECT count(*), (SELECT count(*) FROM items WHERE item_id > ?) FROM items",
+                 {state.unindexedUpTo});
+    return translate("LNG_MainForm_FeedInfo_SearchIndexBuilding")
+        .arg(size)
+        .arg(counts.IntegerField(1))
+        .arg(counts.IntegerField(0));
+}
+
+} // namespace
 
 std::optional<FeedInformation> ReadFeedInformation(TSQLiteDatabase& db, int feedId) {
     const TSQLiteTable row =
@@ -36,6 +58,7 @@ std::optional<FeedInformation> ReadFeedInformation(TSQLiteDatabase& db, int feed
         {"LNG_MainForm_FeedInfo_LastChecked",
          lastChecked.isValid() ? QLocale().toString(lastChecked, QLocale::ShortFormat) : QString()},
         {"LNG_MainForm_FeedInfo_NextCheck", translate("LNG_MainForm_FeedInfo_NA")},
+        {"LNG_MainForm_FeedInfo_SearchIndex", SearchIndexText(db)},
     };
     information.source = text(10);
     if (information.source.isEmpty())

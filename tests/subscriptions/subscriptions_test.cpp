@@ -1,6 +1,7 @@
 // Groups, feeds and feeds subscribed by name, over a prepared database.
 #include "organise/news_bins.h"
 #include "store/enclosure_rows.h"
+#include "store/item_search_index.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_information.h"
@@ -269,13 +270,14 @@ TEST_F(SubscriptionsTest, FeedInformationOfANewAndOfAFetchedFeed) {
     feed.xmlUrl = "http://example.org/info.xml";
     const int id = *AddFeed(*m_db, feed);
     const FeedInformation fresh = *ReadFeedInformation(*m_db, id);
-    ASSERT_EQ(fresh.rows.size(), 12u);
+    ASSERT_EQ(fresh.rows.size(), 13u);
     EXPECT_EQ(fresh.rows[1].value, "http://example.org/info.xml");
     EXPECT_EQ(fresh.rows[7].value, "0");
     EXPECT_EQ(fresh.rows[9].value, "0");
     EXPECT_EQ(fresh.rows[10].value,
               QLocale().toString(QDateTime(QDate(2005, 1, 1), QTime(12, 0)), QLocale::ShortFormat));
     EXPECT_EQ(fresh.rows[11].value, "N/A");
+    EXPECT_EQ(fresh.rows[12].value, "N/A") << "no search index";
     EXPECT_EQ(fresh.source, "N/A");
 
     m_db->Execute("UPDATE feeds SET items_total=2, items_read=5, title='A &amp; B', "
@@ -289,6 +291,16 @@ TEST_F(SubscriptionsTest, FeedInformationOfANewAndOfAFetchedFeed) {
     m_db->Execute("UPDATE feeds SET xml_source=? WHERE feed_id=?", {"<rss>\xff</rss>", id});
     EXPECT_EQ(ReadFeedInformation(*m_db, id)->source, "N/A") << "not valid UTF-8";
     EXPECT_FALSE(ReadFeedInformation(*m_db, 9999));
+
+    // The search index (of all feeds) with its size, and while half built how far it came.
+    m_db->Execute("INSERT INTO items (feed_id, title) VALUES (?, 'one'), (?, 'two')", {id, id});
+    ASSERT_TRUE(CreateSearchIndex(*m_db));
+    m_db->Execute("INSERT INTO items (feed_id, title) VALUES (?, 'three')", {id});
+    EXPECT_TRUE(ReadFeedInformation(*m_db, id)->rows[12].value.endsWith(
+        QStringLiteral(", 1 of 3 items indexed")));
+    ASSERT_TRUE(BuildSearchIndex(*m_db));
+    EXPECT_EQ(ReadFeedInformation(*m_db, id)->rows[12].value,
+              QLocale().formattedDataSize(SearchIndexBytes(*m_db)));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "core/language.h"
 #include "organise/search.h"
+#include "organise/search_index_thread.h"
 #include "organise/search_thread.h"
 #include "organise/ui/search_models.h"
+#include "store/item_search_index.h"
 #include "store/sqlite_database.h"
 #include "views/html_pages.h"
 #include "views/layout_parameters.h"
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
@@ -28,12 +31,25 @@ SearchPageController::SearchPageController(const Parts& parts, QObject* parent)
     : ReadingPage(parts.pages, parts.browser, parent), m_parts(parts) {
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+    m_indexProgress.setInterval(100);
+    connect(&m_indexProgress, &QTimer::timeout, this, [this] {
+        if (!m_indexThread)
+            return;
+        const int total = m_indexThread->Total();
+        const int indexed = m_indexThread->Indexed();
+        m_progress->setRange(0, std::max(total, 1));
+        m_progress->setValue(indexed);
+        Report(translate("LNG_MainForm_SearchProcess_BuildingIndex")
+                   .arg(QLocale().toString(indexed), QLocale().toString(total)));
+    });
     BuildWidgets();
 }
 
 SearchPageController::~SearchPageController() {
     if (m_thread)
         m_thread->RequestStop();
+    if (m_indexThread)
+        m_indexThread->RequestStop();
 }
 
 QTreeView* SearchPageController::FeedView() const {
@@ -197,7 +213,7 @@ void SearchPageController::SetControlsEnabled(bool enabled) {
 }
 
 void SearchPageController::Start() {
-    if (Running())
+    if (Running() || BuildIndexFirst())
         return;
     SearchRequest request;
     request.text = m_text->text();
@@ -237,6 +253,49 @@ void SearchPageController::Start() {
 void SearchPageController::Stop() {
     if (m_thread)
         m_thread->RequestStop();
+    if (m_indexThread)
+        m_indexThread->RequestStop();
+}
+
+bool SearchPageController::BuildIndexFirst() {
+    if (m_indexBuildGivenUp || !m_parts.keepSearchIndex || !m_parts.keepSearchIndex() ||
+        !SearchIndexSupported())
+        return false;
+    bool complete = true;
+    Guarded([&] { complete = ReadSearchIndexState(*m_parts.db).Complete(); });
+    if (complete)
+        return false;
+    SetControlsEnabled(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_indexThread =
+        std::make_unique<TSearchIndexThread>(QString::fromStdString(m_parts.db->Path()));
+    connect(m_indexThread.get(), &QThread::finished, this, [this] { FinishIndexBuild(); });
+    m_indexThread->start();
+    m_indexProgress.start();
+    return true;
+}
+
+void SearchPageController::FinishIndexBuild() {
+    if (!m_indexThread)
+        return;
+    m_indexProgress.stop();
+    m_indexThread->wait();
+    const bool complete = m_indexThread->Complete();
+    const QString failure = m_indexThread->Failure();
+    m_indexThread.reset();
+    m_progress->hide();
+    Report(QString());
+    SetControlsEnabled(true);
+    if (complete) {
+        Start();
+        return;
+    }
+    m_indexBuildGivenUp = true;
+    if (!failure.isEmpty())
+        ShowFailure(m_parts.pages->window(), failure);
+    Q_EMIT searchFinished();
 }
 
 void SearchPageController::Refresh() {

@@ -19,6 +19,7 @@ class QPushButton;
 class QTreeView;
 class SearchFeedListModel;
 class SearchResultModel;
+class TSearchIndexThread;
 class TSearchThread;
 class TSQLiteDatabase;
 
@@ -36,6 +37,9 @@ public:
         MainPages* pages = nullptr;
         /// The page's item browser; may be null (tests).
         EmbeddedBrowser* browser = nullptr;
+        /// Whether the search index is kept (the setting). When it is and the index is not
+        /// complete, the first search builds it first, with progress and Stop; unset: never.
+        std::function<bool()> keepSearchIndex;
     };
     /// How often a running search's hits, progress and status are brought to the screen.
     static constexpr int kRefreshMs = 40;
@@ -52,7 +56,7 @@ public:
     void Start();
     /// Asks the running search to end; its hits so far stay.
     void Stop();
-    [[nodiscard]] bool Running() const { return m_thread != nullptr; }
+    [[nodiscard]] bool Running() const { return m_thread != nullptr || m_indexThread != nullptr; }
 
     /// Where the running status text goes (the status bar's first panel).
     void SetStatusReporter(std::function<void(const QString&)> reporter) {
@@ -89,6 +93,10 @@ private:
     void Finish();
     void ShowResult(int row);
     void Report(const QString& text);
+    /// Starts building the search index when it is kept and not complete, unless a build was
+    /// stopped or failed before; returns whether it did. `Start` runs again once it is built.
+    bool BuildIndexFirst();
+    void FinishIndexBuild();
 
     Parts m_parts;
     QLabel* m_textLabel = nullptr;
@@ -111,6 +119,11 @@ private:
     SearchResultModel* m_resultModel = nullptr;
 
     std::unique_ptr<TSearchThread> m_thread;
+    std::unique_ptr<TSearchIndexThread> m_indexThread;
+    QTimer m_indexProgress;
+    /// A build was stopped or failed: searches go on without building (the index still serves
+    /// what it covers) until the program starts again.
+    bool m_indexBuildGivenUp = false;
     QString m_searchText;
     QHash<int, QString> m_feedTitles;
     QTimer m_refresh;

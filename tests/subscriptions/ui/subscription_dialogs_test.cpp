@@ -264,7 +264,7 @@ TEST_F(SubscriptionDialogsTest, FeedInformationShowsTheSourceAsText) {
     TFeedInfoForm form;
     form.Fill(*ReadFeedInformation(*m_db, id));
     form.show();
-    EXPECT_EQ(form.InformationList()->topLevelItemCount(), 12);
+    EXPECT_EQ(form.InformationList()->topLevelItemCount(), 13);
     EXPECT_EQ(form.InformationList()->topLevelItem(1)->text(1), "http://example.org/a.xml");
     EXPECT_EQ(form.SourceText()->toPlainText(),
               "<rss><channel><title><b>Bold</b></title></channel></rss>");
