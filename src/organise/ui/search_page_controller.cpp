@@ -27,6 +27,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SearchPageController::SearchPageController(const Parts& parts, QObject* parent)
     : ReadingPage(parts.pages, parts.browser, parent), m_parts(parts) {
     m_refresh.setInterval(kRefreshMs);
@@ -247,6 +249,7 @@ void SearchPageController::Start() {
                                                std::move(request), highest);
     connect(m_thread.get(), &QThread::finished, this, [this] { Finish(); });
     m_thread->start();
+    m_sinceAppend.invalidate();
     m_refresh.start();
 }
 
@@ -301,14 +304,21 @@ void SearchPageController::FinishIndexBuild() {
 void SearchPageController::Refresh() {
     if (!m_thread)
         return;
-    m_resultModel->AppendHits(m_thread->TakeHits(), m_feedTitles);
+    // Every append lays the whole list out again, so a long list takes its new rows less
+    // often: the layouts then cost time in proportion to the hits, not to their square, and
+    // the scan keeps the processor. The first screens fill at the full pace.
+    const qint64 appendEveryMs =
+        std::max<qint64>(kRefreshMs, m_resultModel->rowCount() / kRowsPerAppendMs);
+    if (!m_sinceAppend.isValid() || m_sinceAppend.elapsed() >= appendEveryMs) {
+        m_resultModel->AppendHits(m_thread->TakeHits(), m_feedTitles);
+        m_sinceAppend.start();
+    }
     const int highest = m_thread->HighestItemId();
     const int position = m_thread->Position();
     m_progress->setValue(std::min(position, m_progress->maximum()));
     const qint64 percent = highest > 0 ? qint64{position} * 100 / highest : 0;
     Report(translate("LNG_MainForm_SearchProcess_SearchingForProgress")
-               .arg(m_searchText, QString::number(percent),
-                    QString::number(m_resultModel->rowCount())));
+               .arg(m_searchText, QString::number(percent), QString::number(m_thread->HitCount())));
 }
 
 void SearchPageController::Finish() {

@@ -2,6 +2,7 @@
 
 #include "views/ui/reading_page.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -43,6 +44,9 @@ public:
     };
     /// How often a running search's hits, progress and status are brought to the screen.
     static constexpr int kRefreshMs = 40;
+    /// A long result list takes its new hits one millisecond less often per this many rows
+    /// it holds (every 200 ms at 100,000 rows); progress and status still move every refresh.
+    static constexpr int kRowsPerAppendMs = 500;
 
     SearchPageController(const Parts& parts, QObject* parent);
     ~SearchPageController() override;
@@ -127,5 +131,6 @@ private:
     QString m_searchText;
     QHash<int, QString> m_feedTitles;
     QTimer m_refresh;
+    QElapsedTimer m_sinceAppend;
     std::function<void(const QString&)> m_status;
 };
