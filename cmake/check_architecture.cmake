@@ -22,7 +22,7 @@ set(allowed_ui_text/ui ${headless})
 set(allowed_views/ui ${headless} ui_text/ui)
 set(allowed_other_ui ${headless} ui_text/ui views/ui)
 set(allowed_app ${headless} ui_text/ui views/ui organise/ui retrieval/ui subscriptions/ui
-    exchange/ui cli)
+    exchange/ui sync/ui cli)
 
 function(room_of path out)
     string(REGEX MATCH "^([a-z_]+)(/ui)?/" match "${path}")

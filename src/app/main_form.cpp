@@ -10,6 +10,7 @@
 #include "app/main_form_organise.h"
 #include "app/main_form_search.h"
 #include "app/main_form_subscriptions.h"
+#include "app/main_form_sync.h"
 #include "app/media_actions.h"
 #include "app/outside_change_refresh.h"
 #include "app/program_icons.h"
@@ -111,6 +112,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    if (m_sync)
+        m_sync->Stop();
     if (m_retrieval)
         m_retrieval->Stop();
     SetOpenStatusReporter({});
@@ -226,6 +229,8 @@ void TMainForm::ConnectActions() {
     };
     // Groups, feeds, feed information, name shortcuts and compacting have their own file.
     m_subscriptions = new SubscriptionCommands(*this);
+    // Synchronisation with an aggregator; F5 and Shift+F5 reach it too.
+    m_sync = new MainFormSync(*this, m_subscriptions->Secrets());
     on("A_File_Exit", [this] { RequestExit(); });
     on("A_TrayIcon_Restore", [this] { RestoreFromTray(); });
     on("A_TrayIcon_Help", [] { ShowHelpPage(QStringLiteral("description-trayicon.html")); });
@@ -380,6 +385,7 @@ bool TMainForm::StartUp() {
     m_retrieval = std::make_unique<FeedRetrieval>(*m_db, *this, RetrievalSettingsFrom(m_settings));
     m_retrieval->SetSecretStore(m_subscriptions->Secrets());
     m_retrieval->Start();
+    m_sync->Start();
     Advance();
     Advance();
     Advance();
@@ -721,6 +727,8 @@ void TMainForm::SaveAtExit() {
         }
         m_search->SaveAtExit();
     }
+    if (m_sync)
+        m_sync->Stop();
     if (m_retrieval)
         m_retrieval->Stop();
 

@@ -34,6 +34,7 @@ class QAudioOutput;
 class QSettings;
 class QSystemTrayIcon;
 class QTabWidget;
+class MainFormSync;
 class SubscriptionCommands;
 class DesktopNotifier;
 class TAboutForm;
@@ -157,6 +158,7 @@ private:
     MainPages* m_pages = nullptr;
     FeedsPageController* m_feedsPage = nullptr;
     SubscriptionCommands* m_subscriptions = nullptr;
+    MainFormSync* m_sync = nullptr;
     MainFormSearch* m_search = nullptr;
     MainFormOrganise* m_organise = nullptr;
     MainFormHelp* m_help = nullptr;

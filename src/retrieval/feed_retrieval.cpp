@@ -142,6 +142,11 @@ void FeedRetrieval::CheckAllFeeds() {
     SetSchedulingActive(true);
 }
 
+void FeedRetrieval::FileNewItems() {
+    if (m_started)
+        m_folders->RequestRun();
+}
+
 void FeedRetrieval::PauseChecking() {
     SetSchedulingActive(false);
     m_downloader->Pause();

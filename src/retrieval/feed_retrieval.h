@@ -42,6 +42,9 @@ public:
     void CheckFeed(int feedId);
     /// Queues every feed now, due or not, in the order they were added.
     void CheckAllFeeds();
+    /// Asks the folder worker for a run: items stored by another way than a check (a sync)
+    /// wait in its queue.
+    void FileNewItems();
     /// Lets no new download start; parsing and filing go on.
     void PauseChecking();
     void ResumeChecking();

@@ -21,6 +21,7 @@ struct RawAction {
 constexpr RawAction kRawActions[] = {
     {"A_File_ImportFromOPML", ""},
     {"A_File_ImportFromRSS", ""},
+    {"A_File_Synchronisation", ""},
     {"A_File_CompactDatabase", ""},
     {"A_File_Export_FeedListToOPML", ""},
     {"A_File_Export_FeedToRSS", ""},
@@ -148,6 +149,8 @@ constexpr CommandEntry kFileMenu[] = {
     Act("A_File_ImportFromOPML"),
     Act("A_File_ImportFromRSS"),
     Sub("LNG_MainForm_MainMenu_File_Export"),
+    kSep,
+    Act("A_File_Synchronisation"),
     kSep,
     Act("A_File_CompactDatabase"),
     kSep,

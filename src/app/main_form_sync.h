@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class MainWindowContext;
+class SecretStore;
+class SyncAccountForm;
+class SyncThread;
+struct SyncAccount;
+struct SyncReport;
+
+/// The main window's synchronisation with a self-hosted aggregator: File ▸ Synchronisation…,
+/// a sync at the account's interval (looked at on the scheduler's 30-second beat), and with
+/// F5 and, for a synchronised feed, Shift+F5. A sync runs on its own thread; its outcome goes
+/// to the status bar, a failure with its reason, and the lists follow what it changed. The
+/// API password lives in the desktop's secret store; where none runs, the one typed in the
+/// dialog serves until the program ends.
+class MainFormSync : public QObject {
+    Q_OBJECT
+public:
+    MainFormSync(MainWindowContext& main, SecretStore* secrets);
+    ~MainFormSync() override;
+
+    /// Once the database is open: the worker and the beat.
+    void Start();
+    /// Ends a sync under way, before the database closes.
+    void Stop();
+
+    void ShowAccountDialog();
+    /// Starts a sync now when there is an account and none runs.
+    void SyncNow();
+    [[nodiscard]] bool IsSyncing() const;
+    [[nodiscard]] SyncAccountForm* AccountForm();
+
+private:
+    void SyncIfDue();
+    [[nodiscard]] std::optional<std::string> PasswordOf(const SyncAccount& account);
+    void Synchronised(const SyncReport& report);
+
+    MainWindowContext& m_main;
+    SecretStore* m_secrets;
+    std::unique_ptr<SyncThread> m_thread;
+    QPointer<SyncAccountForm> m_form;
+    QTimer m_beat;
+    /// The password typed this run, where no secret store keeps it.
+    std::optional<std::string> m_sessionPassword;
+};
