@@ -231,6 +231,7 @@ void TMainForm::ConnectActions() {
     m_subscriptions = new SubscriptionCommands(*this);
     // Synchronisation with an aggregator; F5 and Shift+F5 reach it too.
     m_sync = new MainFormSync(*this, m_subscriptions->Secrets());
+    m_subscriptions->SetSync(m_sync);
     on("A_File_Exit", [this] { RequestExit(); });
     on("A_TrayIcon_Restore", [this] { RestoreFromTray(); });
     on("A_TrayIcon_Help", [] { ShowHelpPage(QStringLiteral("description-trayicon.html")); });

@@ -1,5 +1,6 @@
 #include "app/main_form_subscriptions.h"
 
+#include "app/main_form_sync.h"
 #include "app/main_window_context.h"
 #include "core/language.h"
 #include "retrieval/feed_retrieval.h"
@@ -14,6 +15,8 @@
 #include "subscriptions/ui/feed_info_form.h"
 #include "subscriptions/ui/group_edit_form.h"
 #include "subscriptions/ui/new_lj_feed_form.h"
+#include "sync/greader_client.h"
+#include "sync/sync_store.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/feed_lists.h"
 #include "views/ui/feeds_page_controller.h"
@@ -211,12 +214,40 @@ void SubscriptionCommands::EditFeed() {
         const BusyCursor busy;
         if (!result)
             return;
+        if (!TellServer(*feedId, *stored, result->settings))
+            return;
         if (!UpdateFeed(*m_main.Database(), *feedId, result->settings))
             return;
         SavePassword(*feedId, *result);
         if (dialog->ChosenGroupEntry() == selector->currentIndex())
             m_main.FeedsPage()->FillFeedList();
     });
+}
+
+bool SubscriptionCommands::TellServer(int feedId, const FeedSettings& stored,
+                                      const FeedSettings& edited) {
+    TSQLiteDatabase& db = *m_main.Database();
+    const std::optional<std::string> stream = StreamIdOfFeed(db, feedId);
+    if (!stream || m_sync == nullptr)
+        return true;
+    SubscriptionChange change;
+    change.streamId = *stream;
+    if (edited.title != stored.title)
+        change.title = edited.title;
+    if (edited.groupId != stored.groupId) {
+        // A group the server has no label for yet gets one of its title; the next sync then
+        // knows that group by it.
+        std::optional<std::string> label = LabelOfGroup(db, edited.groupId);
+        if (!label && edited.groupId != 0)
+            if (const std::optional<GroupFields> group = ReadGroup(db, edited.groupId))
+                label = group->title;
+        change.addLabel = label.value_or(std::string());
+        change.removeLabel = LabelOfGroup(db, stored.groupId).value_or(std::string());
+    }
+    if (change.title.empty() && change.addLabel.empty() && change.removeLabel.empty())
+        return true;
+    return m_sync->ServerAccepts(
+        [&change](GreaderClient& client) { return client.EditSubscription(change); });
 }
 
 void SubscriptionCommands::DeleteFeed() {
@@ -228,6 +259,12 @@ void SubscriptionCommands::DeleteFeed() {
                      QStringLiteral("description-dialogs-deletefeed.html")))
             return;
         const BusyCursor busy;
+        // A synchronised feed is unsubscribed on its server first; a refusal changes nothing.
+        if (const std::optional<std::string> stream = StreamIdOfFeed(*m_main.Database(), *feedId);
+            stream && m_sync != nullptr && !m_sync->ServerAccepts([&stream](GreaderClient& client) {
+                return client.Unsubscribe(*stream);
+            }))
+            return;
         ::DeleteFeed(*m_main.Database(), *feedId);
         // As if the group had been chosen again: store it and rebuild the feed list.
         const QComboBox* selector = m_main.FeedsPage()->GroupSelector();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subscriptions/feed_operations.h"
 #include "subscriptions/special_feeds.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@ class SecretStore;
 class TFeedEditForm;
 class TFeedInfoForm;
 class TGroupEditForm;
+class MainFormSync;
 class MainWindowContext;
 class TNewLJFeedForm;
 struct FeedDialogResult;
@@ -38,6 +40,9 @@ public:
     /// says how much it freed.
     void CompactDatabase();
 
+    /// Where changes of synchronised feeds go first; none: every feed is the program's own.
+    void SetSync(MainFormSync* sync) { m_sync = sync; }
+
     /// The desktop's password store, for the download worker too.
     [[nodiscard]] SecretStore* Secrets() const { return m_secrets.get(); }
 
@@ -50,11 +55,15 @@ private:
     /// Runs a step with the busy cursor; a database failure is shown, not thrown.
     void Guarded(const std::function<void()>& work);
     [[nodiscard]] int SelectedGroupId() const;
+    /// For a synchronised feed: the server renames or moves it first. False when it refused
+    /// (said to the user), so nothing is changed here either.
+    bool TellServer(int feedId, const FeedSettings& stored, const FeedSettings& edited);
     /// Stores or removes the password the dialog collected, for the feed.
     void SavePassword(int feedId, const FeedDialogResult& result);
 
     MainWindowContext& m_main;
     std::unique_ptr<SecretStore> m_secrets;
+    MainFormSync* m_sync = nullptr;
     QPointer<TGroupEditForm> m_groupForm;
     QPointer<TFeedEditForm> m_feedForm;
     QPointer<TFeedInfoForm> m_infoForm;

@@ -13,7 +13,9 @@
 #include "views/ui/plain_text.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QMainWindow>
 
 namespace {
@@ -211,4 +213,37 @@ void MainFormSync::Synchronised(const SyncReport& report) {
         page->FillGroupSelector();
     if (report.subscriptions.Any() || report.itemsStored > 0 || report.state.Changed() > 0)
         page->RefreshAfterOutsideChange();
+}
+
+bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>& request) {
+    TSQLiteDatabase* db = m_main.Database();
+    if (db == nullptr || !m_thread)
+        return false;
+    std::optional<SyncAccountRow> account;
+    m_main.ReportingFailures([&] { account = LoadSyncAccount(*db); });
+    if (!account)
+        return false;
+    const std::optional<std::string> password = PasswordOf(account->account);
+    if (!password) {
+        ShowFailure(m_main.Window(),
+                    translate("LNG_Sync_Failed").arg(translate("LNG_Sync_NoPassword")));
+        return false;
+    }
+    // A sync under way finishes first: one client at a time.
+    while (IsSyncing())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    std::optional<SyncError> answer;
+    QEventLoop wait;
+    m_thread->StartRequest(account->account, *password, {}, request, [&](const SyncError& error) {
+        answer = error;
+        wait.quit();
+    });
+    if (!answer)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (answer && !answer->Failed())
+        return true;
+    ShowFailure(m_main.Window(),
+                translate("LNG_Sync_Refused")
+                    .arg(QString::fromStdString(answer ? answer->message : std::string())));
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,10 @@
 class MainWindowContext;
 class SecretStore;
 class SyncAccountForm;
+class GreaderClient;
 class SyncThread;
 struct SyncAccount;
+struct SyncError;
 struct SyncReport;
 
 /// The main window's synchronisation with a self-hosted aggregator: File ▸ Synchronisation…,
@@ -36,6 +39,10 @@ public:
     /// Starts a sync now when there is an account and none runs.
     void SyncNow();
     [[nodiscard]] bool IsSyncing() const;
+    /// Makes `request` of the account's server and waits for its answer, the window painting
+    /// but taking no input meanwhile. True when the server accepted it; a refusal or failure
+    /// is shown and gives false. Without an account or a password, false after saying so.
+    bool ServerAccepts(const std::function<SyncError(GreaderClient&)>& request);
     [[nodiscard]] SyncAccountForm* AccountForm();
 
 private:

@@ -25,6 +25,7 @@ bool SyncThread::StartSync(std::string password, GreaderConnection connection,
     m_connection.abort = &m_abort;
     m_syncDone = std::move(done);
     m_loginDone = nullptr;
+    m_requestDone = nullptr;
     start();
     return true;
 }
@@ -43,11 +44,45 @@ bool SyncThread::StartLogin(std::string typedAddress, std::string user, std::str
     m_connection.abort = &m_abort;
     m_loginDone = std::move(done);
     m_syncDone = nullptr;
+    m_requestDone = nullptr;
+    start();
+    return true;
+}
+
+bool SyncThread::StartRequest(SyncAccount account, std::string password,
+                              GreaderConnection connection,
+                              std::function<SyncError(GreaderClient&)> request,
+                              std::function<void(const SyncError&)> done) {
+    if (IsBusy())
+        return false;
+    m_busy = true;
+    m_abort = false;
+    m_account = std::move(account);
+    m_password = std::move(password);
+    m_connection = std::move(connection);
+    m_connection.abort = &m_abort;
+    m_request = std::move(request);
+    m_requestDone = std::move(done);
+    m_syncDone = nullptr;
+    m_loginDone = nullptr;
     start();
     return true;
 }
 
 void SyncThread::run() {
+    if (m_requestDone) {
+        GreaderClient client(m_account, m_connection);
+        SyncError error = client.Login(m_password);
+        if (!error.Failed())
+            error = m_request(client);
+        Finish([this, error] {
+            const auto done = std::move(m_requestDone);
+            m_requestDone = nullptr;
+            m_request = nullptr;
+            done(error);
+        });
+        return;
+    }
     if (m_syncDone) {
         const SyncDatabaseStep onMain = [this](const std::function<void(TSQLiteDatabase&)>& step) {
             CallOnMainThread([&] { step(m_db); });

@@ -37,6 +37,11 @@ public:
     /// nothing. False while a sync or a log-in runs.
     bool StartLogin(std::string typedAddress, std::string user, std::string password,
                     GreaderConnection connection, std::function<void(const SyncLoginResult&)> done);
+    /// Logs in to `account` and makes one request of the server (a subscription edit), for a
+    /// change the server must accept before it is made here. False while another runs.
+    bool StartRequest(SyncAccount account, std::string password, GreaderConnection connection,
+                      std::function<SyncError(GreaderClient&)> request,
+                      std::function<void(const SyncError&)> done);
     [[nodiscard]] bool IsBusy() const { return isRunning() || m_busy; }
     /// Asks a running sync to stop; it ends as a failure with the message "Aborted".
     void Abort() { m_abort = true; }
@@ -52,9 +57,12 @@ private:
     bool m_busy = false;
     std::string m_password;
     GreaderConnection m_connection;
-    // Exactly one of these is set while the thread runs.
+    // Exactly one of the three callbacks is set while the thread runs.
     std::function<void(const SyncReport&)> m_syncDone;
     std::function<void(const SyncLoginResult&)> m_loginDone;
+    std::function<SyncError(GreaderClient&)> m_request;
+    std::function<void(const SyncError&)> m_requestDone;
+    SyncAccount m_account;
     std::string m_typedAddress;
     std::string m_user;
 };

@@ -100,4 +100,37 @@ TEST(SyncThread, LogsInAndSyncsOffTheMainThread) {
     // The loop turned while the requests ran: nothing of the sync held it up for long.
     EXPECT_GT(turns, 0);
     EXPECT_FALSE(thread.IsBusy());
+
+    // A change the server must accept first: a refusal comes back as such.
+    const auto request = [&](std::function<SyncError(GreaderClient&)> ask) {
+        done = false;
+        SyncError answer;
+        EXPECT_TRUE(thread.StartRequest(*login.account, server->ApiPassword(), {}, std::move(ask),
+                                        [&](const SyncError& error) {
+                                            answer = error;
+                                            done = true;
+                                        }));
+        (void)TurnsUntil(done);
+        return answer;
+    };
+    const std::string stream =
+        *StreamIdOfFeed(db, db.Query("SELECT feed_id FROM sync_feeds").IntegerField(0));
+    EXPECT_FALSE(request([&](GreaderClient& client) {
+                     return client.EditSubscription({stream, "Renamed", "", ""});
+                 }).Failed());
+    std::string none;
+    EXPECT_EQ(request([&](GreaderClient& client) {
+                  return client.QuickAdd(feeds.Url("/missing.xml"), none);
+              }).kind,
+              SyncErrorKind::Refused);
+    // The next sync brings the server's new title.
+    done = false;
+    ASSERT_TRUE(thread.StartSync(server->ApiPassword(), {}, [&](const SyncReport& result) {
+        report = result;
+        done = true;
+    }));
+    (void)TurnsUntil(done);
+    EXPECT_EQ(
+        db.Query("SELECT title FROM feeds f JOIN sync_feeds s ON s.feed_id=f.feed_id").TextField(0),
+        "Renamed");
 }
