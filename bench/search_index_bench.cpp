@@ -134,7 +134,11 @@ int main(int argc, char** argv) {
     const QString corpus = SearchCorpusPath(folder, items);
     const QString indexed = IndexedCopy(corpus);
     TSQLiteDatabase db(indexed.toStdString());
+    QElapsedTimer sizing;
+    sizing.start();
     const double indexMiB = SearchIndexBytes(db) / 1048576.0;
+    std::printf("the index's size read in %.0f ms (feed information asks it)\n",
+                sizing.nsecsElapsed() / 1e6);
     std::printf("database: %.0f MiB without the index, %.0f MiB with it (index %.0f MiB, x%.2f)\n",
                 FileMiB(corpus), FileMiB(indexed), indexMiB, FileMiB(indexed) / FileMiB(corpus));
 

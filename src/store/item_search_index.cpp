@@ -2,7 +2,11 @@
 
 #include "store/sqlite_database.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -14,8 +18,11 @@ constexpr const char* kCreateTable =
     "CREATE VIRTUAL TABLE items_search USING fts5(title, description, author, content='', "
     "tokenize='trigram', detail=none, columnsize=0)";
 
-constexpr const char* kCreateState =
-    "CREATE TABLE items_search_state (unindexed_up_to INTEGER NOT NULL)";
+constexpr const char* kCreateState = "CREATE TABLE items_search_state (unindexed_up_to INTEGER "
+                                     "NOT NULL, stale_rows INTEGER NOT NULL DEFAULT 0)";
+
+/// Stale rows below this many are never worth a new build.
+constexpr int kStaleRowsWorthABuild = 100000;
 
 constexpr const char* kCreateNulItems =
     "CREATE TABLE items_search_nul (item_id INTEGER PRIMARY KEY)";
@@ -33,12 +40,15 @@ constexpr const char* kCreateNulItems =
         row) "; "                                                                                  \
              "INSERT OR IGNORE INTO items_search_nul (item_id) SELECT " row                        \
              ".item_id WHERE " NIMBREL_ABOVE_MARK(row) " AND " NIMBREL_HAS_NUL(row) "; "
-// Insert and delete hand the index the very same texts, as it requires.
+// A removed or changed item's trigrams stay in the index: taking them out would cost as much as
+// putting them in (the index keeps no texts, so it must be handed the old ones to tokenize
+// again), and deleting a large feed would hold the window for half a minute. Left in, they
+// only name a candidate that is then not found in items, or tested and not matched; what they
+// cost in room is counted, and `CreateSearchIndex` starts the index afresh once that passes
+// what is live.
 #define NIMBREL_UNINDEX(row)                                                                       \
-    "INSERT INTO items_search (items_search, rowid, title, description, author) SELECT "           \
-    "'delete', " row ".item_id, " row ".title, " row ".description, " row                          \
-    ".author WHERE " NIMBREL_ABOVE_MARK(row) "; DELETE FROM items_search_nul WHERE item_id = " row \
-                                             ".item_id; "
+    "UPDATE items_search_state SET stale_rows = stale_rows + 1 WHERE " row                         \
+    ".item_id > unindexed_up_to; DELETE FROM items_search_nul WHERE item_id = " row ".item_id; "
 
 constexpr const char* kTriggers[] = {
     "CREATE TRIGGER items_search_insert AFTER INSERT ON items BEGIN " NIMBREL_INDEX("new") "END",
@@ -104,6 +114,11 @@ bool SearchIndexFoldsAsciiLookalikes() {
     return folds;
 }
 
+bool SearchIndexState::WantsNewBuild() const {
+    // Ids above the mark bound the live indexed items from above.
+    return staleRows > kStaleRowsWorthABuild && staleRows > highestItemId - unindexedUpTo;
+}
+
 bool SearchIndexSupported() {
     static const bool supported = ProbeTrigramTokenizer();
     return supported;
@@ -114,19 +129,33 @@ SearchIndexState ReadSearchIndexState(TSQLiteDatabase& db) {
     if (!db.HasTable("items_search_state") || !db.HasTable("items_search") ||
         !db.HasTable("items_search_nul"))
         return state;
-    state.present = true;
-    state.unindexedUpTo =
-        db.Query("SELECT unindexed_up_to FROM items_search_state").IntegerField(0);
+    try {
+        const TSQLiteTable row = db.Query("SELECT unindexed_up_to, stale_rows, (SELECT "
+                                          "coalesce(max(item_id), 0) FROM items) FROM "
+                                          "items_search_state");
+        state.unindexedUpTo = row.IntegerField(0);
+        state.staleRows = row.IntegerField(1);
+        state.highestItemId = row.IntegerField(2);
+        state.present = true;
+    } catch (const ESQLiteException&) {
+        // A state table of another shape: not an index this program can trust.
+    }
     return state;
 }
 
 bool CreateSearchIndex(TSQLiteDatabase& db) {
     if (!SearchIndexSupported())
         return false;
-    TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
-    if (ReadSearchIndexState(db).present)
+    // Most starts find the index there: no write lock is taken for that.
+    if (const SearchIndexState state = ReadSearchIndexState(db);
+        state.present && !state.WantsNewBuild())
         return true;
-    // Leftovers of an index made by hand or half removed are replaced whole.
+    TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
+    if (const SearchIndexState state = ReadSearchIndexState(db);
+        state.present && !state.WantsNewBuild())
+        return true;
+    // Leftovers of an index made by hand or half removed, or one mostly of removed items, are
+    // replaced whole.
     DropIndexObjects(db);
     db.Execute(kCreateTable);
     db.Execute(kCreateState);
@@ -194,19 +223,82 @@ bool ApplySearchIndexSetting(TSQLiteDatabase& db, bool keep) noexcept {
     }
 }
 
+namespace {
+
+/// Reads one varint of the index's own records (SQLite's format: seven bits a byte, high bit
+/// set while more follow, a ninth byte whole).
+bool ReadVarint(const QByteArray& bytes, qsizetype& at, std::uint64_t& value) {
+    value = 0;
+    for (int k = 0; k < 9; ++k) {
+        if (at >= bytes.size())
+            return false;
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        if (k == 8) {
+            value = (value << 8) | byte;
+            return true;
+        }
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// The leaf pages of every segment, from the index's structure record (a cookie, the numbers
+/// of levels and segments, a write counter, then per level its merge state and segments, each
+/// with its first and last page); nothing when the record reads otherwise.
+std::optional<std::uint64_t> SegmentPages(TSQLiteDatabase& db) {
+    const TSQLiteTable row = db.Query("SELECT hex(block) FROM items_search_data WHERE id=10");
+    if (row.RowCount() != 1)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(row.TextField(0)));
+    qsizetype at = 4;
+    std::uint64_t levels = 0;
+    std::uint64_t segments = 0;
+    std::uint64_t writes = 0;
+    if (!ReadVarint(bytes, at, levels) || !ReadVarint(bytes, at, segments) ||
+        !ReadVarint(bytes, at, writes))
+        return std::nullopt;
+    std::uint64_t pages = 0;
+    std::uint64_t seen = 0;
+    for (std::uint64_t level = 0; level < levels; ++level) {
+        std::uint64_t merge = 0;
+        std::uint64_t count = 0;
+        if (!ReadVarint(bytes, at, merge) || !ReadVarint(bytes, at, count))
+            return std::nullopt;
+        for (std::uint64_t segment = 0; segment < count; ++segment) {
+            std::uint64_t id = 0;
+            std::uint64_t first = 0;
+            std::uint64_t last = 0;
+            if (!ReadVarint(bytes, at, id) || !ReadVarint(bytes, at, first) ||
+                !ReadVarint(bytes, at, last) || last + 1 < first)
+                return std::nullopt;
+            pages += last + 1 - first;
+            ++seen;
+        }
+    }
+    if (at != bytes.size() || seen != segments)
+        return std::nullopt;
+    return pages;
+}
+
+} // namespace
+
 std::int64_t SearchIndexBytes(TSQLiteDatabase& db) {
     if (!ReadSearchIndexState(db).present)
         return 0;
+    // Each of the index's pages takes about one page of the file. Counting the file's pages
+    // instead (dbstat) reads the whole index: ten seconds for a million items.
+    if (const std::optional<std::uint64_t> pages = SegmentPages(db)) {
+        const int pageSize = db.Query("PRAGMA page_size").IntegerField(0);
+        return static_cast<std::int64_t>(*pages) * pageSize;
+    }
     // Read as text: the layer's integers are 32 bits wide and an index passes 2 GiB.
-    const auto bytes = [&db](const char* sql) {
-        return std::stoll("0" + db.Query(sql).TextField(0));
-    };
     try {
-        return bytes("SELECT CAST(coalesce(sum(pgsize), 0) AS TEXT) FROM dbstat WHERE name LIKE "
-                     "'items\\_search%' ESCAPE '\\'");
+        return std::stoll("0" + db.Query("SELECT CAST(coalesce(sum(pgsize), 0) AS TEXT) FROM "
+                                         "dbstat WHERE name LIKE 'items\\_search%' ESCAPE '\\'")
+                                    .TextField(0));
     } catch (const ESQLiteException&) {
-        // Without the page statistics, the stored blocks are most of it.
-        return bytes("SELECT CAST((SELECT coalesce(sum(length(block)), 0) FROM "
-                     "items_search_data) + (SELECT count(*) * 16 FROM items_search_idx) AS TEXT)");
+        return 0; // a library without page statistics
     }
 }

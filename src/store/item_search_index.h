@@ -8,7 +8,9 @@ class TSQLiteDatabase;
 /// The trigram index over items' title, description and author: an FTS5 table without content
 /// of its own (`items_search`, keyed by item id), kept by triggers on `items` in the same
 /// transaction as every insert, update and delete, so any connection that writes items keeps it
-/// true. It only narrows searches: every candidate is still tested with the search pattern.
+/// true. It only narrows searches: every candidate is still tested with the search pattern,
+/// so it may name more than matches (the trigrams of removed and changed items stay, counted),
+/// never less.
 ///
 /// It may cover part of the items while it is built: items with an id above a low mark are
 /// indexed, those up to it are not, and the triggers index exactly what lies above the mark.
@@ -30,6 +32,11 @@ struct SearchIndexState {
     bool present = false;
     /// Items with an id up to this are not indexed yet; 0 once the index is complete.
     int unindexedUpTo = 0;
+    /// Items removed or changed since they were indexed: their old trigrams are still there.
+    int staleRows = 0;
+    int highestItemId = 0;
+    /// More of the index is stale than live (and a lot): `CreateSearchIndex` starts afresh.
+    [[nodiscard]] bool WantsNewBuild() const;
     [[nodiscard]] bool Complete() const { return present && unindexedUpTo == 0; }
 };
 
@@ -37,8 +44,9 @@ struct SearchIndexState {
 
 /// Creates the empty index and its triggers when missing, in one transaction: items stored
 /// from then on are indexed, those already stored wait for `BuildSearchIndex` (none in a new
-/// database, whose index is then complete at once). Does nothing when the index exists or when
-/// `SearchIndexSupported` is false; returns whether the index exists afterwards.
+/// database, whose index is then complete at once). An index that `WantsNewBuild` is replaced
+/// so. Does nothing when the index exists or when `SearchIndexSupported` is false; returns
+/// whether the index exists afterwards.
 bool CreateSearchIndex(TSQLiteDatabase& db);
 
 /// How far a build has come: items indexed so far of those it had to index.
@@ -64,5 +72,6 @@ void DropSearchIndex(TSQLiteDatabase& db, bool compact = true);
 /// removal took place.
 bool ApplySearchIndexSetting(TSQLiteDatabase& db, bool keep) noexcept;
 
-/// Bytes the index occupies in the file; 0 without an index.
+/// About the bytes the index occupies in the file (its pages times the page size), read from
+/// its own structure record at once; 0 without an index.
 [[nodiscard]] std::int64_t SearchIndexBytes(TSQLiteDatabase& db);

@@ -59,16 +59,27 @@ protected:
 TEST_F(ItemSearchIndexTest, NewDatabaseIndexesItemsAsTheyAreStored) {
     ASSERT_TRUE(CreateSearchIndex(*m_db));
     EXPECT_TRUE(ReadSearchIndexState(*m_db).Complete());
-    AddItems(2, "Zebra crossing");
+    AddItems(3, "Zebra crossing");
     m_db->Execute("UPDATE items SET title='Giraffe' WHERE item_id=1");
-    EXPECT_THAT(Matching("\"zeb\""), ElementsAre(2));
+    m_db->Execute("UPDATE items SET read=1");
+    EXPECT_THAT(Matching("\"zeb\""), testing::IsSupersetOf({2, 3}));
     EXPECT_THAT(Matching("\"raf\""), ElementsAre(1));
-    m_db->Execute("DELETE FROM items");
-    EXPECT_THAT(Matching("\"zeb\" OR \"raf\" OR \"som\""), IsEmpty());
-    // A second call keeps what is there.
-    AddItems(1, "Zebra");
+    // Removed and changed items leave their trigrams behind, counted; marking read does not.
+    m_db->Execute("DELETE FROM items WHERE item_id=3");
+    EXPECT_EQ(ReadSearchIndexState(*m_db).staleRows, 2);
+    EXPECT_FALSE(ReadSearchIndexState(*m_db).WantsNewBuild());
     EXPECT_TRUE(CreateSearchIndex(*m_db));
-    EXPECT_THAT(Matching("\"zeb\""), ElementsAre(1));
+    EXPECT_EQ(ReadSearchIndexState(*m_db).staleRows, 2) << "kept";
+
+    // Mostly stale: started afresh, the items stored waiting for a build.
+    m_db->Execute("UPDATE items_search_state SET stale_rows = 200000");
+    EXPECT_TRUE(ReadSearchIndexState(*m_db).WantsNewBuild());
+    EXPECT_TRUE(CreateSearchIndex(*m_db));
+    const SearchIndexState fresh = ReadSearchIndexState(*m_db);
+    EXPECT_EQ(fresh.staleRows, 0);
+    EXPECT_EQ(fresh.unindexedUpTo, 2);
+    EXPECT_THAT(Matching("\"zeb\" OR \"raf\""), IsEmpty());
+    m_db->Execute("INSERT INTO items_search (items_search) VALUES ('integrity-check')");
 }
 
 TEST_F(ItemSearchIndexTest, BuildReportsProgressStopsAndGoesOnLater) {
