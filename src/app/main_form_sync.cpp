@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/feed_secrets.h"
+#include "retrieval/http_fetch.h"
 #include "store/sqlite_database.h"
 #include "sync/sync_store.h"
 #include "sync/sync_thread.h"
@@ -22,6 +23,19 @@ namespace {
 
 /// How often the beat looks whether the account is due: the scheduler's own pass.
 constexpr int kBeatMilliseconds = 30000;
+
+/// The server is reached through the program's proxy, as the feeds are.
+GreaderConnection ConnectionFor(MainWindowContext& main) {
+    GreaderConnection connection;
+    if (FeedRetrieval* retrieval = main.Retrieval()) {
+        const RetrievalSettings& settings = retrieval->Settings();
+        const ProxyChoice proxy = ChooseProxy(1, {}, 0, settings.useProgramProxy,
+                                              settings.proxyHost.toStdString(), settings.proxyPort);
+        connection.proxyHost = proxy.host;
+        connection.proxyPort = proxy.port;
+    }
+    return connection;
+}
 
 } // namespace
 
@@ -127,7 +141,8 @@ void MainFormSync::ShowAccountDialog() {
         return;
     const int interval = answer->intervalMinutes;
     if (!m_thread->StartLogin(
-            typed, user, password, {}, [this, password, interval](const SyncLoginResult& result) {
+            typed, user, password, ConnectionFor(m_main),
+            [this, password, interval](const SyncLoginResult& result) {
                 TSQLiteDatabase* database = m_main.Database();
                 if (database == nullptr)
                     return;
@@ -194,7 +209,8 @@ void MainFormSync::SyncNow() {
     }
     m_main.ShowMessage(
         translate("LNG_Sync_Running").arg(QString::fromStdString(account->account.apiRoot)));
-    m_thread->StartSync(*password, {}, [this](const SyncReport& report) { Synchronised(report); });
+    m_thread->StartSync(*password, ConnectionFor(m_main),
+                        [this](const SyncReport& report) { Synchronised(report); });
 }
 
 void MainFormSync::Synchronised(const SyncReport& report) {
@@ -234,10 +250,11 @@ bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>&
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
     std::optional<SyncError> answer;
     QEventLoop wait;
-    m_thread->StartRequest(account->account, *password, {}, request, [&](const SyncError& error) {
-        answer = error;
-        wait.quit();
-    });
+    m_thread->StartRequest(account->account, *password, ConnectionFor(m_main), request,
+                           [&](const SyncError& error) {
+                               answer = error;
+                               wait.quit();
+                           });
     if (!answer)
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     if (answer && !answer->Failed())
