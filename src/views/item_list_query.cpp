@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/text_helpers.h"
 #include "store/enclosure_rows.h"
+#include "store/mapped_reads.h"
 #include "store/sqlite_database.h"
 
 #include <algorithm>
@@ -143,6 +144,10 @@ ItemList ReadItemList(TSQLiteDatabase& db, int feedId, int filterIndex, int sort
     // and the memory of a long list.
     const std::unordered_set<int> withMedia = FeedItemsWithEnclosures(db, feedId);
     ItemList list;
+    // A first long list read into a cold page cache took twice as long as later ones and left
+    // the cache's memory behind; read through a mapping, it takes the pages where the system
+    // already keeps them.
+    const MappedReads mapped(db);
     db.ForEachRow(query.text, query.params, [&list, &withMedia](const TSQLiteRow& item) {
         const int itemId = item.IntegerField(0);
         list.Append(itemId, item.TextView(1), item.TextView(2), item.TextView(3),
