@@ -187,9 +187,11 @@ void SubscriptionCommands::NewFeed() {
         TFeedEditForm* dialog = FeedForm();
         dialog->PrepareNew(Entries(selector), selector->currentIndex());
         const std::optional<FeedDialogResult> result = dialog->Ask();
-        const BusyCursor busy;
         if (!result)
             return;
+        if (SubscribeOnServer(result->settings))
+            return;
+        const BusyCursor busy;
         const std::optional<int> feedId = AddFeed(*m_main.Database(), result->settings);
         if (!feedId)
             return;
@@ -222,6 +224,32 @@ void SubscriptionCommands::EditFeed() {
         if (dialog->ChosenGroupEntry() == selector->currentIndex())
             m_main.FeedsPage()->FillFeedList();
     });
+}
+
+bool SubscriptionCommands::SubscribeOnServer(const FeedSettings& feed) {
+    TSQLiteDatabase& db = *m_main.Database();
+    if (m_sync == nullptr || !LoadSyncAccount(db) ||
+        !AskUser(translate("LNG_Sync_SubscribeOnServer"), kAskUserQuestion))
+        return false;
+    std::string label;
+    if (feed.groupId != 0) {
+        label = LabelOfGroup(db, feed.groupId).value_or(std::string());
+        if (label.empty())
+            if (const std::optional<GroupFields> group = ReadGroup(db, feed.groupId))
+                label = group->title;
+    }
+    const BusyCursor busy;
+    // The server subscribes (and files it under the group's label); the feed then comes
+    // with the next sync, under the address the server settled on.
+    if (m_sync->ServerAccepts([&](GreaderClient& client) {
+            std::string stream;
+            SyncError error = client.QuickAdd(feed.xmlUrl, stream);
+            if (!error.Failed() && (!label.empty() || !feed.title.empty()))
+                error = client.EditSubscription({stream, feed.title, label, ""});
+            return error;
+        }))
+        m_sync->SyncNow();
+    return true;
 }
 
 bool SubscriptionCommands::TellServer(int feedId, const FeedSettings& stored,

@@ -55,6 +55,10 @@ private:
     /// Runs a step with the busy cursor; a database failure is shown, not thrown.
     void Guarded(const std::function<void()>& work);
     [[nodiscard]] int SelectedGroupId() const;
+    /// With an account, asks whether the new feed is to be subscribed on the server; if so
+    /// the server subscribes it and a sync brings it, and true says the local step is done
+    /// (a refusal has been shown). False: the feed is the program's own.
+    bool SubscribeOnServer(const FeedSettings& feed);
     /// For a synchronised feed: the server renames or moves it first. False when it refused
     /// (said to the user), so nothing is changed here either.
     bool TellServer(int feedId, const FeedSettings& stored, const FeedSettings& edited);
