@@ -135,9 +135,10 @@ TEST_F(MainFormTest, CloseKeepsRunningExitSavesEverything) {
         form.RequestExit();
     }
     QSettings saved(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-    // The fixed values, the notification and feed icon switches, the transfer time limit, the
-    // three limits of transfers at once and the quiet time that frees a slot.
-    EXPECT_EQ(saved.allKeys().size(), 24 + 7);
+    // The fixed values, the notification, feed icon and search index switches, the transfer
+    // time limit, the three limits of transfers at once and the quiet time that frees a slot.
+    EXPECT_EQ(saved.allKeys().size(), 24 + 8);
+    EXPECT_EQ(saved.value("KeepSearchIndex").toInt(), 1);
     EXPECT_EQ(saved.value("FetchFeedIcons").toInt(), 1);
     EXPECT_EQ(saved.value("ParallelTransfers").toInt(), 24);
     EXPECT_EQ(saved.value("TransfersPerHost").toInt(), 4);
