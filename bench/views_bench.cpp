@@ -166,6 +166,7 @@ int main(int argc, char* argv[]) {
     TimeToList(page, 1);
     QTest::qWait(2000);
     const double smallShown = ResidentMiB().first;
+    const double smallShownPss = MemoryOfTree(getpid()).pssMiB;
     std::printf("resident with a feed of 20 items shown: %.0f MiB (%+.0f MiB)\n", smallShown,
                 smallShown - before);
     std::printf("  all processes: %s\n", Memory().c_str());
@@ -174,6 +175,7 @@ int main(int argc, char* argv[]) {
     const double first = TimeToList(page, kBigFeedId);
     QTest::qWait(2000); // item page, newspaper and countdown run as they would
     const double shownOnce = ResidentMiB().first;
+    const double shownOncePss = MemoryOfTree(getpid()).pssMiB;
     std::printf("first choice of the big feed until its list is drawn: %.0f ms; resident then "
                 "%.0f MiB (%+.0f MiB over the small feed)\n",
                 first * 1000, shownOnce, shownOnce - smallShown);
@@ -211,6 +213,11 @@ int main(int argc, char* argv[]) {
     std::printf("choose the feed until its list is drawn: median %.0f ms (x%.2f of the list "
                 "query)\n",
                 Median(shown) * 1000, Median(shown) / Median(query));
+    // The later choices come after the bare queries above, which leave the connection's
+    // cache warm; the first choice is the one a reader makes after start.
+    std::printf("first choice: %.0f ms, x%.2f of the later choices' median; proportional "
+                "memory of every process %+.0f MiB over the small feed\n",
+                first * 1000, first / Median(shown), shownOncePss - smallShownPss);
     std::printf("dates made for drawn rows: %d of %d\n", page.ItemModel()->FormattedDateCount(),
                 page.ItemModel()->rowCount());
     std::printf("resident after %d more loads and queries: %.0f MiB (%+.0f MiB), peak %.0f MiB\n",
