@@ -166,6 +166,13 @@ const CommandInfo kCommands[] = {
      "  --password-stdin  read the API password from the first line of standard input\n"
      "                    instead of the desktop's password store\n",
      RunSyncCommand, false},
+    {"sync-subscribe", "URL [--label NAME] [--password-stdin]",
+     "subscribe the synchronisation server to a feed, then sync",
+     "The server fetches URL; a refusal changes nothing here. The new feed and its items\n"
+     "come with the sync that follows.\n"
+     "  --label NAME       file it under this label (a group here)\n"
+     "  --password-stdin   read the API password from the first line of standard input\n",
+     RunSyncSubscribe, false},
     {"sync-logout", "",
      "forget the synchronisation account; its feeds stay as the\n"
      "program's own",

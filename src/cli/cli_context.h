@@ -68,6 +68,7 @@ int RunAddGroup(const CommandLine& line);
 int RunSyncLogin(const CommandLine& line);
 int RunSyncCommand(const CommandLine& line);
 int RunSyncLogout(const CommandLine& line);
+int RunSyncSubscribe(const CommandLine& line);
 
 // An item's media files.
 int RunListEnclosures(const CommandLine& line);

@@ -117,6 +117,49 @@ int RunSyncCommand(const CommandLine& line) {
     return 0;
 }
 
+int RunSyncSubscribe(const CommandLine& line) {
+    QStringList arguments = line.arguments;
+    const bool fromInput = TakePasswordOption(arguments);
+    QString label;
+    const qsizetype labelAt = arguments.indexOf(QStringLiteral("--label"));
+    if (labelAt >= 0) {
+        if (labelAt + 1 >= arguments.size())
+            throw UsageError{QStringLiteral("--label needs a name")};
+        label = arguments[labelAt + 1];
+        arguments.remove(labelAt, 2);
+    }
+    RejectOptions(arguments, "sync-subscribe");
+    if (arguments.size() != 1)
+        throw UsageError{QStringLiteral("sync-subscribe needs the feed's address")};
+    const auto db = OpenPrepared(line.databasePath);
+    const std::optional<SyncAccountRow> account = LoadSyncAccount(*db);
+    if (!account) {
+        Err() << "nimbrel-cli: no synchronisation account; set one up with sync-login\n";
+        return kExitFailure;
+    }
+    std::string password;
+    if (fromInput) {
+        password = PasswordLine();
+    } else {
+        const SecretResult stored =
+            MakeDesktopSecretStore()->Read(QString::fromStdString(SyncSecretKey(account->account)));
+        if (!stored.ok || !stored.secret) {
+            Err() << "nimbrel-cli: no password for the account; give it with --password-stdin\n";
+            return kExitFailure;
+        }
+        password = *stored.secret;
+    }
+    const SyncReport report =
+        SubscribeOnServer(*db, password, arguments[0].toStdString(), label.toStdString());
+    if (report.error.Failed()) {
+        Err() << "nimbrel-cli: sync-subscribe failed: "
+              << QString::fromStdString(report.error.message) << '\n';
+        return kExitFailure;
+    }
+    PrintReport(report);
+    return 0;
+}
+
 int RunSyncLogout(const CommandLine& line) {
     if (!line.arguments.isEmpty())
         throw UsageError{QStringLiteral("sync-logout takes no arguments")};

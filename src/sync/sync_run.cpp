@@ -281,6 +281,29 @@ SyncError SyncLogin(TSQLiteDatabase& db, const std::string& typedAddress, const 
     return first;
 }
 
+SyncReport SubscribeOnServer(TSQLiteDatabase& db, const std::string& password,
+                             const std::string& feedUrl, const std::string& label,
+                             const GreaderConnection& connection, const SyncLimits& limits) {
+    SyncReport report;
+    const std::optional<SyncAccountRow> account = LoadSyncAccount(db);
+    if (!account) {
+        report.error = {SyncErrorKind::Other, "No synchronisation account is set up"};
+        return report;
+    }
+    GreaderClient client(account->account, connection);
+    std::string streamId;
+    report.error = client.Login(password);
+    if (!report.error.Failed())
+        report.error = client.QuickAdd(feedUrl, streamId);
+    if (!report.error.Failed() && !label.empty())
+        report.error = client.EditSubscription({streamId, {}, label, {}});
+    if (report.error.Failed()) {
+        report.traffic = client.Traffic();
+        return report;
+    }
+    return RunSync(db, password, connection, limits);
+}
+
 std::string SyncSecretKey(const SyncAccount& account) {
     return "synchronisation " + account.user + " at " + account.apiRoot;
 }

@@ -78,5 +78,13 @@ struct SyncReport {
                                   const GreaderConnection& connection = {},
                                   SyncAccount* account = nullptr);
 
+/// Subscribes the account's server to `feedUrl`, filed under `label` when it is not empty, then
+/// syncs so the new feed and its items arrive here as the server has them. A refusal (an
+/// address the server cannot read) changes nothing here.
+[[nodiscard]] SyncReport SubscribeOnServer(TSQLiteDatabase& db, const std::string& password,
+                                           const std::string& feedUrl, const std::string& label,
+                                           const GreaderConnection& connection = {},
+                                           const SyncLimits& limits = {});
+
 /// The key the account's password is kept under in the desktop's secret store.
 [[nodiscard]] std::string SyncSecretKey(const SyncAccount& account);

@@ -38,7 +38,7 @@ TEST_F(CliHelpTest, TheManualPageNamesEveryCommandAndOptionTheHelpNames) {
     ASSERT_EQ(help.exitCode, 0) << help.err;
     const QString overview = QString::fromStdString(help.out);
     const QStringList commands = Matches(overview, QStringLiteral(R"(^  ([a-z][a-z-]+))"), 1);
-    EXPECT_EQ(commands.size(), 31) << commands.join(' ').toStdString();
+    EXPECT_EQ(commands.size(), 32) << commands.join(' ').toStdString();
 
     const QString page = ManualPageText("nimbrel-cli.1");
     QStringList options = Matches(overview, QStringLiteral("--[a-z][a-z-]*"));

@@ -256,6 +256,28 @@ TEST_F(SyncScenarioTest, SubscriptionsChangedOnTheServerAreFollowed) {
     mirror = Mirror(*db);
     EXPECT_FALSE(mirror.contains(one));
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sync_items"), 2);
+
+    // Subscribed here: the server first, then the feed as the server has it. A feed the server
+    // cannot read is refused and changes nothing.
+    ServeFeed("three", 3);
+    const CliResult added =
+        Run({"sync-subscribe", Url("/three.xml"), "--label", "Sport", "--password-stdin"},
+            QStringLiteral("c.rdb"), Password());
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_THAT(added.out, HasSubstr("new items\t3\n"));
+    const QJsonArray listed = Json(m_fresh->Get("/reader/api/0/subscription/list?output=json"))
+                                  .value("subscriptions")
+                                  .toArray();
+    EXPECT_EQ(listed.size(), 2);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds f JOIN groups g ON g.group_id=f.group_id "
+                         "WHERE f.title='three' AND g.group_title='Sport'"),
+              1);
+    const auto feedsBefore = Count(*db, "SELECT COUNT(*) FROM feeds");
+    const CliResult refused = Run({"sync-subscribe", Url("/missing.xml"), "--password-stdin"},
+                                  QStringLiteral("c.rdb"), Password());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("cannot subscribe"));
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds"), feedsBefore);
 }
 
 // kill -9 in the middle of a sync, twice, and the syncs after it: the same as one clean sync of
