@@ -616,6 +616,29 @@ SyncError GreaderClient::StreamItemIds(const StreamQuery& query, StreamPage<std:
     return {};
 }
 
+SyncError GreaderClient::ItemContents(std::span<const std::int64_t> itemIds,
+                                      std::vector<RemoteItem>& out) {
+    Fields fields;
+    for (const std::int64_t id : itemIds)
+        fields.emplace_back("i", std::to_string(id));
+    QJsonObject object;
+    SyncError error =
+        m_impl->RequestJson("Items", "/reader/api/0/stream/items/contents", &fields, object);
+    if (error.Failed())
+        return error;
+    const QJsonValue items = object.value(QLatin1String("items"));
+    if (!items.isArray() && !items.isUndefined())
+        return Garbage("Items");
+    std::vector<RemoteItem> found;
+    for (const QJsonValue& value : items.toArray()) {
+        std::optional<RemoteItem> item = ItemOf(value.toObject());
+        if (item)
+            found.push_back(std::move(*item));
+    }
+    out = std::move(found);
+    return {};
+}
+
 SyncError GreaderClient::EditTag(std::span<const std::int64_t> itemIds, const std::string& addTag,
                                  const std::string& removeTag, std::vector<std::int64_t>* unknown) {
     if (itemIds.empty())

@@ -96,6 +96,11 @@ public:
     /// `stream/items/ids`: the decimal item ids of a stream.
     [[nodiscard]] SyncError StreamItemIds(const StreamQuery& query, StreamPage<std::int64_t>& out);
 
+    /// `stream/items/contents`: the items of these ids (a POST of many `i=`); ids the server no
+    /// longer has are left out of `out`.
+    [[nodiscard]] SyncError ItemContents(std::span<const std::int64_t> itemIds,
+                                         std::vector<RemoteItem>& out);
+
     /// `edit-tag` of many items at once: `addTag` and/or `removeTag` (one may be empty). When the
     /// server refuses a batch, the items are sent one by one; those it refuses alone are put in
     /// `unknown` and the call succeeds, so one vanished item never holds the rest back.

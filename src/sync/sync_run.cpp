@@ -5,9 +5,12 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_set>
 
 namespace {
@@ -37,7 +40,8 @@ private:
     SyncError PullStream(StreamQuery query, int mostItems);
     void Store(std::vector<RemoteItem>& items);
     SyncError PullIds(const std::string& streamId, const std::string& excludeTag,
-                      std::unordered_set<std::int64_t>& ids, bool& complete);
+                      std::unordered_set<std::int64_t>& ids, bool& complete,
+                      std::int64_t newerThan = 0);
 
     const SyncDatabaseStep& m_onDatabase;
     GreaderClient& m_client;
@@ -162,19 +166,53 @@ SyncError SyncRun::PullItems(std::int64_t watermarkMsec) {
         if (error.Failed())
             return error;
     }
-    // `ot` is in seconds: the watermark's own second comes again, and the items known by their
-    // server ids are skipped.
-    StreamQuery query;
-    query.streamId = kReadingListStream;
-    query.newerThan = std::max<std::int64_t>(watermarkMsec / 1000, 1);
-    return PullStream(query, std::numeric_limits<int>::max());
+    // The ids first: `ot` counts whole seconds, so the watermark's own second comes again, and
+    // only the items not known here are asked for in full.
+    std::unordered_set<std::int64_t> ids;
+    bool complete = false;
+    SyncError error = PullIds(kReadingListStream, {}, ids, complete,
+                              std::max<std::int64_t>(watermarkMsec / 1000, 1));
+    if (error.Failed())
+        return error;
+    std::vector<std::int64_t> unknown(ids.begin(), ids.end());
+    if (!unknown.empty())
+        Step([&](TSQLiteDatabase& db) {
+            std::string list = "[";
+            for (const std::int64_t id : unknown)
+                list += (list.size() > 1 ? "," : "") + std::to_string(id);
+            std::unordered_set<std::int64_t> known;
+            db.ForEachRow("SELECT server_id FROM sync_items WHERE server_id IN (SELECT value "
+                          "FROM json_each(?))",
+                          {list + "]"}, [&known](const TSQLiteRow& row) {
+                              // 64-bit: read from the decimal text SQLite gives.
+                              const std::string_view text = row.TextView(0);
+                              std::int64_t id = 0;
+                              std::from_chars(text.data(), text.data() + text.size(), id);
+                              known.insert(id);
+                          });
+            std::erase_if(unknown, [&known](std::int64_t id) { return known.contains(id); });
+        });
+    // Newest first, as a stream gives them.
+    std::sort(unknown.begin(), unknown.end(), std::greater<>());
+    for (std::size_t start = 0; start < unknown.size(); start += m_limits.editTagBatch) {
+        const std::size_t end = std::min(unknown.size(), start + m_limits.editTagBatch);
+        std::vector<RemoteItem> items;
+        error = m_client.ItemContents(
+            std::span<const std::int64_t>(unknown.data() + start, end - start), items);
+        if (error.Failed())
+            return error;
+        Store(items);
+    }
+    return {};
 }
 
 SyncError SyncRun::PullIds(const std::string& streamId, const std::string& excludeTag,
-                           std::unordered_set<std::int64_t>& ids, bool& complete) {
+                           std::unordered_set<std::int64_t>& ids, bool& complete,
+                           std::int64_t newerThan) {
     StreamQuery query;
     query.streamId = streamId;
     query.excludeTag = excludeTag;
+    query.newerThan = newerThan;
     query.count = m_limits.idPageSize;
     std::set<std::string> continuations;
     complete = false;
