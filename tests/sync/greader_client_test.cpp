@@ -61,6 +61,14 @@ public:
                 queries.push_back(request.target);
                 response.set_content(Recorded("unread-ids.json"), "application/json");
             });
+        Write("/reader/api/0/stream/items/contents",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                  std::string ids;
+                  for (std::size_t i = 0; i < request.get_param_value_count("i"); ++i)
+                      ids += request.get_param_value("i", i) + " ";
+                  queries.push_back(ids);
+                  response.set_content(Recorded("contents-page2.json"), "application/json");
+              });
         Write("/reader/api/0/edit-tag", [this](const httplib::Request& request,
                                                httplib::Response& response) {
             std::vector<std::string> ids;
@@ -199,8 +207,17 @@ TEST(GreaderClient, ReadsSubscriptionsLabelsItemsAndIdsAsRecorded) {
     EXPECT_THAT(server.queries.back(), HasSubstr("s=user%2F-%2Fstate%2Fcom.google%2Freading-list"));
     EXPECT_THAT(server.queries.back(), HasSubstr("xt=user%2F-%2Fstate%2Fcom.google%2Fread"));
 
+    // Items asked for by id, many in one request.
+    std::vector<RemoteItem> byId;
+    ASSERT_FALSE(
+        client.ItemContents(std::vector<std::int64_t>{1797187160668149, 5}, byId).Failed());
+    EXPECT_EQ(server.queries.back(), "1797187160668149 5 ");
+    ASSERT_EQ(byId.size(), 1u);
+    EXPECT_EQ(byId[0].id, 1797187160668149);
+    EXPECT_TRUE(byId[0].starred);
+
     const GreaderTraffic& traffic = client.Traffic();
-    EXPECT_EQ(traffic.requests, 6);
+    EXPECT_EQ(traffic.requests, 8); // and the edit token the POST took
     EXPECT_GT(traffic.bytesReceived, 1000);
     EXPECT_GT(traffic.bytesSent, 600);
 }
