@@ -3,6 +3,7 @@
 #include "core/text_helpers.h"
 #include "organise/search_literals.h"
 #include "store/item_search_index.h"
+#include "store/mapped_reads.h"
 #include "store/sqlite_database.h"
 
 #include <memory>
@@ -63,32 +64,6 @@ void TestCandidates(TSQLiteDatabase& db, const SearchRequest& request,
         summary.stopped = true;
     }
 }
-
-/// Maps the database file for reading while it lives, when the connection does not already.
-class MappedReads {
-public:
-    explicit MappedReads(TSQLiteDatabase& db) : m_db(db) {
-        if (db.InTransaction())
-            return; // the size of a mapping changes only between transactions
-        m_before = db.Query("PRAGMA mmap_size").IntegerField(0);
-        (void)db.Query("PRAGMA mmap_size=2147418112");
-    }
-    ~MappedReads() {
-        if (!m_before)
-            return;
-        try {
-            (void)m_db.Query("PRAGMA mmap_size=" + std::to_string(*m_before));
-        } catch (const std::exception&) {
-            // The mapping then stays; reads are the same either way.
-        }
-    }
-    MappedReads(const MappedReads&) = delete;
-    MappedReads& operator=(const MappedReads&) = delete;
-
-private:
-    TSQLiteDatabase& m_db;
-    std::optional<int> m_before;
-};
 
 } // namespace
 
