@@ -57,20 +57,6 @@ struct Case {
     SearchRequest request;
 };
 
-/// The limit: everything read in one query, each text decoded and the pattern matched.
-double LimitSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits) {
-    QElapsedTimer clock;
-    clock.start();
-    hits = 0;
-    db.ForEachRow("SELECT title, description, author FROM items", {}, [&](const TSQLiteRow& row) {
-        if (pattern.match(DecodeUtf8(row.TextView(0))).hasMatch() ||
-            pattern.match(DecodeUtf8(row.TextView(1))).hasMatch() ||
-            pattern.match(DecodeUtf8(row.TextView(2))).hasMatch())
-            ++hits;
-    });
-    return clock.nsecsElapsed() / 1e9;
-}
-
 double CpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
@@ -158,7 +144,7 @@ int main(int argc, char** argv) {
         arguments.Refuse(QStringLiteral("the third argument can only be \"page\""));
     // Warm the page cache so every run below reads from memory alike.
     int warm = 0;
-    LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);
+    ScanFloorSeconds(db, BuildSearchPattern(cases[0].request), warm);
 
     // Wall times depend on what else the machine runs; processor times do not. The engine
     // shares the scan out over every core (the threads it starts are "others"; "caller" is
@@ -179,7 +165,7 @@ int main(int argc, char** argv) {
         double limitCpu = 1e9;
         const double limit = Best(2, [&] {
             const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            const double wall = LimitSeconds(db, pattern, limitHits);
+            const double wall = ScanFloorSeconds(db, pattern, limitHits);
             limitCpu = std::min(limitCpu, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before);
             return wall;
         });

@@ -39,20 +39,6 @@ template <typename F> double Best(int repeats, F run) {
     return best;
 }
 
-/// The limit of a scan, as the search benchmark measures it.
-double LimitSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits) {
-    QElapsedTimer clock;
-    clock.start();
-    hits = 0;
-    db.ForEachRow("SELECT title, description, author FROM items", {}, [&](const TSQLiteRow& row) {
-        if (pattern.match(DecodeUtf8(row.TextView(0))).hasMatch() ||
-            pattern.match(DecodeUtf8(row.TextView(1))).hasMatch() ||
-            pattern.match(DecodeUtf8(row.TextView(2))).hasMatch())
-            ++hits;
-    });
-    return Seconds(clock);
-}
-
 double SearchSeconds(TSQLiteDatabase& db, SearchRequest request, bool useIndex, int& hits) {
     request.useIndex = useIndex;
     QElapsedTimer clock;
@@ -163,7 +149,7 @@ int main(int argc, char** argv) {
         {"regexp, no literal", request("\\d{3}x\\d", true)},
     };
     int warm = 0;
-    LimitSeconds(db, BuildSearchPattern(cases[0].request), warm);
+    ScanFloorSeconds(db, BuildSearchPattern(cases[0].request), warm);
 
     std::printf("\n%-20s %7s | %8s %8s %8s | %9s %9s\n", "search", "hits", "limit s", "scan s",
                 "index s", "index/lim", "index/scan");
@@ -172,7 +158,7 @@ int main(int argc, char** argv) {
         int limitHits = 0;
         int scanHits = 0;
         int indexHits = 0;
-        const double limit = Best(2, [&] { return LimitSeconds(db, pattern, limitHits); });
+        const double limit = Best(2, [&] { return ScanFloorSeconds(db, pattern, limitHits); });
         const double scan = Best(2, [&] { return SearchSeconds(db, c.request, false, scanHits); });
         const double index = Best(3, [&] { return SearchSeconds(db, c.request, true, indexHits); });
         std::printf("%-20s %7d | %8.3f %8.3f %8.3f | %9.3f %9.3f%s\n", c.name, indexHits, limit,

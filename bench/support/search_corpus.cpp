@@ -1,5 +1,6 @@
 #include "support/search_corpus.h"
 
+#include "core/text_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 
@@ -96,4 +97,17 @@ QString SearchCorpusPath(const QString& folder, int items) {
         std::printf("generated %d items in %.1f s\n", items, clock.nsecsElapsed() / 1e9);
     }
     return path;
+}
+
+double ScanFloorSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits) {
+    QElapsedTimer clock;
+    clock.start();
+    hits = 0;
+    db.ForEachRow("SELECT title, description, author FROM items", {}, [&](const TSQLiteRow& row) {
+        if (pattern.match(DecodeUtf8(row.TextView(0))).hasMatch() ||
+            pattern.match(DecodeUtf8(row.TextView(1))).hasMatch() ||
+            pattern.match(DecodeUtf8(row.TextView(2))).hasMatch())
+            ++hits;
+    });
+    return clock.nsecsElapsed() / 1e9;
 }

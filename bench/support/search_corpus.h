@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
+
+class TSQLiteDatabase;
 
 /// Writes the search benchmarks' database of `items` items into `path` (replacing its feeds
 /// and items): 200 feeds, realistic titles and descriptions of 300 to 2,000 characters. Every
@@ -11,3 +14,8 @@ void GenerateSearchCorpus(const QString& path, int items);
 /// The generated file for `items` items in `folder`, made there first when missing (which
 /// takes a while for a million: it is kept between runs). Prints what it did on stdout.
 QString SearchCorpusPath(const QString& folder, int items);
+
+/// The floor of a scan, which both search benchmarks take their ratios against: every item's
+/// title, description and author read in one query on one thread, each decoded and matched.
+/// Counts the matching items into `hits`; gives the seconds it took.
+double ScanFloorSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits);

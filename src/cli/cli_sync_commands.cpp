@@ -52,6 +52,27 @@ void PrintReport(const SyncReport& report) {
           << "milliseconds\t" << report.elapsed.count() << '\n';
 }
 
+/// The password of the database's account: the first line of standard input when asked so,
+/// else the desktop's secret store. Nothing, after saying why, without an account or password.
+std::optional<std::string> AccountPassword(TSQLiteDatabase& db, bool fromInput) {
+    const std::optional<SyncAccountRow> account = LoadSyncAccount(db);
+    if (!account) {
+        Err() << "nimbrel-cli: no synchronisation account; set one up with sync-login\n";
+        return std::nullopt;
+    }
+    if (fromInput)
+        return PasswordLine();
+    const SecretResult stored =
+        MakeDesktopSecretStore()->Read(QString::fromStdString(SyncSecretKey(account->account)));
+    if (!stored.ok || !stored.secret) {
+        Err() << "nimbrel-cli: no password for the account"
+              << (stored.ok ? QString() : QStringLiteral(" (") + stored.error + ')')
+              << "; give it with --password-stdin\n";
+        return std::nullopt;
+    }
+    return stored.secret;
+}
+
 } // namespace
 
 int RunSyncLogin(const CommandLine& line) {
@@ -88,26 +109,10 @@ int RunSyncCommand(const CommandLine& line) {
     if (!arguments.isEmpty())
         throw UsageError{QStringLiteral("sync takes no arguments")};
     const auto db = OpenPrepared(line.databasePath);
-    const std::optional<SyncAccountRow> account = LoadSyncAccount(*db);
-    if (!account) {
-        Err() << "nimbrel-cli: no synchronisation account; set one up with sync-login\n";
+    const std::optional<std::string> password = AccountPassword(*db, fromInput);
+    if (!password)
         return kExitFailure;
-    }
-    std::string password;
-    if (fromInput) {
-        password = PasswordLine();
-    } else {
-        const SecretResult stored =
-            MakeDesktopSecretStore()->Read(QString::fromStdString(SyncSecretKey(account->account)));
-        if (!stored.ok || !stored.secret) {
-            Err() << "nimbrel-cli: no password for the account"
-                  << (stored.ok ? QString() : QStringLiteral(" (") + stored.error + ')')
-                  << "; give it with --password-stdin\n";
-            return kExitFailure;
-        }
-        password = *stored.secret;
-    }
-    const SyncReport report = RunSync(*db, password);
+    const SyncReport report = RunSync(*db, *password);
     if (report.error.Failed()) {
         Err() << "nimbrel-cli: sync failed: " << QString::fromStdString(report.error.message)
               << '\n';
@@ -132,25 +137,11 @@ int RunSyncSubscribe(const CommandLine& line) {
     if (arguments.size() != 1)
         throw UsageError{QStringLiteral("sync-subscribe needs the feed's address")};
     const auto db = OpenPrepared(line.databasePath);
-    const std::optional<SyncAccountRow> account = LoadSyncAccount(*db);
-    if (!account) {
-        Err() << "nimbrel-cli: no synchronisation account; set one up with sync-login\n";
+    const std::optional<std::string> password = AccountPassword(*db, fromInput);
+    if (!password)
         return kExitFailure;
-    }
-    std::string password;
-    if (fromInput) {
-        password = PasswordLine();
-    } else {
-        const SecretResult stored =
-            MakeDesktopSecretStore()->Read(QString::fromStdString(SyncSecretKey(account->account)));
-        if (!stored.ok || !stored.secret) {
-            Err() << "nimbrel-cli: no password for the account; give it with --password-stdin\n";
-            return kExitFailure;
-        }
-        password = *stored.secret;
-    }
     const SyncReport report =
-        SubscribeOnServer(*db, password, arguments[0].toStdString(), label.toStdString());
+        SubscribeOnServer(*db, *password, arguments[0].toStdString(), label.toStdString());
     if (report.error.Failed()) {
         Err() << "nimbrel-cli: sync-subscribe failed: "
               << QString::fromStdString(report.error.message) << '\n';
