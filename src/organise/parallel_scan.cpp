@@ -1,6 +1,7 @@
 #include "organise/parallel_scan.h"
 
 #include "core/text_helpers.h"
+#include "store/mapped_reads.h"
 #include "store/sqlite_database.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,9 @@ namespace {
 /// Ids per chunk: small enough that the first hits and a stop come within milliseconds, large
 /// enough that a chunk's query and hand-over cost nothing beside its rows.
 constexpr int kChunkIds = 2048;
+/// Candidates per chunk: about as many rows as a chunk of the scan holds where a common word
+/// is found.
+constexpr std::size_t kCandidatesPerChunk = 1024;
 /// Chunks each worker may be ahead of the caller: enough that no worker waits for a slower
 /// neighbour's chunk to be taken, few enough to bound the memory the hits in flight use.
 constexpr int kChunksAheadPerWorker = 4;
@@ -104,11 +110,63 @@ private:
     std::atomic<bool> m_overFlag{false};
 };
 
+/// Which items the chunks cover: every stored id from 1 to `highestItemId`, or only the ids
+/// `candidates` lists (ascending).
+struct ChunkPlan {
+    int highestItemId = 0;
+    std::optional<std::span<const int>> candidates;
+
+    [[nodiscard]] int ChunkCount() const {
+        if (candidates)
+            return static_cast<int>((candidates->size() + kCandidatesPerChunk - 1) /
+                                    kCandidatesPerChunk);
+        return highestItemId <= 0 ? 0 : 1 + (highestItemId - 1) / kChunkIds;
+    }
+};
+
+/// Reads chunk `chunk` of `plan` on `db` and tests its items with `found`, filling `slot`;
+/// throws `StopScan` when `window` ends the scan in the middle.
+template <typename Found>
+void ReadChunk(TSQLiteDatabase& db, const ChunkPlan& plan, int chunk, const SearchRequest& request,
+               const Found& found, Chunk& slot, const ChunkWindow* window) {
+    const auto onRow = [&](const TSQLiteRow& row) {
+        if (window != nullptr && window->Over())
+            throw StopScan{};
+        const int itemId = row.IntegerField(0);
+        slot.ids.push_back(itemId);
+        const int feedId = row.IntegerField(1);
+        if (request.feeds.count(feedId) == 0)
+            return;
+        const bool hit = (request.scopeTitle && found(row.TextView(3))) ||
+                         (request.scopeDescription && found(row.TextView(4))) ||
+                         (request.scopeAuthor && found(row.TextView(5)));
+        if (hit)
+            slot.hits.push_back(SearchHit{itemId, feedId, DecodeUtf8(row.TextView(2)),
+                                          DecodeUtf8(row.TextView(3)), DecodeUtf8(row.TextView(5)),
+                                          row.IntegerField(6)});
+    };
+    if (plan.candidates) {
+        const std::size_t first = static_cast<std::size_t>(chunk) * kCandidatesPerChunk;
+        const std::span<const int> ids = plan.candidates->subspan(
+            first, std::min(kCandidatesPerChunk, plan.candidates->size() - first));
+        db.ForEachRow("SELECT item_id, feed_id, timestamp, title, description, author, read FROM "
+                      "items WHERE item_id IN (SELECT value FROM json_each(?)) ORDER BY item_id",
+                      {JsonIdArray(ids)}, onRow);
+        return;
+    }
+    const int first = 1 + chunk * kChunkIds;
+    const int last = std::min(plan.highestItemId, first + kChunkIds - 1);
+    db.ForEachRow("SELECT item_id, feed_id, timestamp, title, description, author, read FROM "
+                  "items WHERE item_id BETWEEN ? AND ? ORDER BY item_id",
+                  {first, last}, onRow);
+}
+
 /// One worker: takes chunks until none is left, reading and testing each on its own
 /// connection with its own pattern.
-void ScanChunks(const std::string& databasePath, const SearchRequest& request, int highestItemId,
-                ChunkWindow& window) {
+void ReadChunks(const std::string& databasePath, const SearchRequest& request,
+                const ChunkPlan& plan, ChunkWindow& window) {
     std::unique_ptr<TSQLiteDatabase> db;
+    std::optional<MappedReads> mapped;
     std::optional<QRegularExpression> pattern;
     QString buffer;
     const auto found = [&](std::string_view text) {
@@ -116,35 +174,18 @@ void ScanChunks(const std::string& databasePath, const SearchRequest& request, i
     };
     for (int chunk = window.Take(); chunk >= 0; chunk = window.Take()) {
         Chunk& slot = window.Slot(chunk);
-        const int first = 1 + chunk * kChunkIds;
-        const int last = std::min(highestItemId, first + kChunkIds - 1);
         try {
             if (!db) {
                 db = std::make_unique<TSQLiteDatabase>(databasePath, DatabaseAccess::ReadOnly);
+                // Candidates lie scattered over the file: through a mapping each comes straight
+                // from the system's file cache instead of being copied in by a call of its own.
+                if (plan.candidates)
+                    mapped.emplace(*db);
                 // One snapshot for all of this worker's chunks, as one query would read.
                 db->Execute("BEGIN");
                 pattern = BuildSearchPattern(request);
             }
-            db->ForEachRow(
-                "SELECT item_id, feed_id, timestamp, title, description, author, read FROM "
-                "items WHERE item_id BETWEEN ? AND ? ORDER BY item_id",
-                {first, last}, [&](const TSQLiteRow& row) {
-                    if (window.Over())
-                        throw StopScan{};
-                    const int itemId = row.IntegerField(0);
-                    slot.ids.push_back(itemId);
-                    const int feedId = row.IntegerField(1);
-                    if (request.feeds.count(feedId) == 0)
-                        return;
-                    const bool hit = (request.scopeTitle && found(row.TextView(3))) ||
-                                     (request.scopeDescription && found(row.TextView(4))) ||
-                                     (request.scopeAuthor && found(row.TextView(5)));
-                    if (hit)
-                        slot.hits.push_back(SearchHit{itemId, feedId, DecodeUtf8(row.TextView(2)),
-                                                      DecodeUtf8(row.TextView(3)),
-                                                      DecodeUtf8(row.TextView(5)),
-                                                      row.IntegerField(6)});
-                });
+            ReadChunk(*db, plan, chunk, request, found, slot, &window);
         } catch (const StopScan&) {
             return;
         } catch (...) {
@@ -155,6 +196,60 @@ void ScanChunks(const std::string& databasePath, const SearchRequest& request, i
         }
         window.Finish(chunk);
     }
+}
+
+/// Hands one chunk's ids and hits to the callbacks, in id order; false once `keepGoing`
+/// refused.
+bool DeliverChunk(Chunk& chunk, const SearchControl& control, SearchSummary& summary) {
+    auto hit = chunk.hits.begin();
+    for (const int itemId : chunk.ids) {
+        if (control.keepGoing && !control.keepGoing(itemId)) {
+            summary.stopped = true;
+            return false;
+        }
+        if (hit == chunk.hits.end() || hit->itemId != itemId)
+            continue;
+        ++summary.hits;
+        if (control.onHit)
+            control.onHit(std::move(*hit));
+        ++hit;
+    }
+    return true;
+}
+
+SearchSummary RunChunks(const std::string& databasePath, const SearchRequest& request,
+                        const SearchControl& control, const ChunkPlan& plan, int workers) {
+    SearchSummary summary;
+    summary.highestItemId = plan.highestItemId;
+    const int chunkCount = plan.ChunkCount();
+    if (chunkCount == 0)
+        return summary;
+    workers = std::clamp(workers, 1, chunkCount);
+    ChunkWindow window(chunkCount, workers * kChunksAheadPerWorker);
+    std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i)
+        threads.emplace_back([&] { ReadChunks(databasePath, request, plan, window); });
+
+    std::exception_ptr failure;
+    try {
+        for (int chunk = 0; chunk < chunkCount && !summary.stopped; ++chunk) {
+            Chunk& slot = window.WaitFor(chunk);
+            if (slot.failure) {
+                failure = slot.failure;
+                break;
+            }
+            DeliverChunk(slot, control, summary);
+            window.Merged(chunk);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    window.End();
+    threads.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+    return summary;
 }
 
 } // namespace
@@ -173,47 +268,29 @@ bool CanScanInParallel(TSQLiteDatabase& db) {
 
 SearchSummary RunParallelScan(const std::string& databasePath, const SearchRequest& request,
                               const SearchControl& control, int highestItemId, int workers) {
+    return RunChunks(databasePath, request, control, ChunkPlan{highestItemId, std::nullopt},
+                     workers);
+}
+
+SearchSummary TestCandidateItems(TSQLiteDatabase& db, const SearchRequest& request,
+                                 const QRegularExpression& pattern, const SearchControl& control,
+                                 std::span<const int> candidates, int highestItemId, int workers) {
+    const ChunkPlan plan{highestItemId, candidates};
+    if (workers > 1 && CanScanInParallel(db))
+        return RunChunks(db.Path(), request, control, plan, workers);
     SearchSummary summary;
     summary.highestItemId = highestItemId;
-    if (highestItemId <= 0)
-        return summary;
-    const int chunkCount = 1 + (highestItemId - 1) / kChunkIds;
-    workers = std::clamp(workers, 1, chunkCount);
-    ChunkWindow window(chunkCount, workers * kChunksAheadPerWorker);
-    std::vector<std::jthread> threads;
-    threads.reserve(static_cast<std::size_t>(workers));
-    for (int i = 0; i < workers; ++i)
-        threads.emplace_back([&] { ScanChunks(databasePath, request, highestItemId, window); });
-
-    std::exception_ptr failure;
-    try {
-        for (int chunk = 0; chunk < chunkCount && !summary.stopped; ++chunk) {
-            Chunk& slot = window.WaitFor(chunk);
-            if (slot.failure) {
-                failure = slot.failure;
-                break;
-            }
-            auto hit = slot.hits.begin();
-            for (const int itemId : slot.ids) {
-                if (control.keepGoing && !control.keepGoing(itemId)) {
-                    summary.stopped = true;
-                    break;
-                }
-                if (hit == slot.hits.end() || hit->itemId != itemId)
-                    continue;
-                ++summary.hits;
-                if (control.onHit)
-                    control.onHit(std::move(*hit));
-                ++hit;
-            }
-            window.Merged(chunk);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    QString buffer;
+    const auto found = [&](std::string_view text) {
+        return pattern.match(DecodeUtf8Into(buffer, text)).hasMatch();
+    };
+    Chunk chunk;
+    for (int k = 0; k < plan.ChunkCount(); ++k) {
+        chunk.ids.clear();
+        chunk.hits.clear();
+        ReadChunk(db, plan, k, request, found, chunk, nullptr);
+        if (!DeliverChunk(chunk, control, summary))
+            break;
     }
-    window.End();
-    threads.clear();
-    if (failure)
-        std::rethrow_exception(failure);
     return summary;
 }

@@ -2,6 +2,9 @@
 
 #include "organise/search.h"
 
+#include <QRegularExpression>
+
+#include <span>
 #include <string>
 
 class TSQLiteDatabase;
@@ -28,3 +31,13 @@ class TSQLiteDatabase;
 /// delivered.
 SearchSummary RunParallelScan(const std::string& databasePath, const SearchRequest& request,
                               const SearchControl& control, int highestItemId, int workers);
+
+/// Tests the items `candidates` names (ascending ids, none above `highestItemId`) exactly as the
+/// scan tests every item: read in chunks, by `workers` threads on connections of their own when
+/// `CanScanInParallel(db)` and more than one is asked for, otherwise on `db` itself with
+/// `pattern`. `control.keepGoing` is called for each candidate still stored, in ascending id,
+/// and `control.onHit` right after a hit's id, on the calling thread, as by the scan. Failures
+/// leave as by `RunParallelScan`.
+SearchSummary TestCandidateItems(TSQLiteDatabase& db, const SearchRequest& request,
+                                 const QRegularExpression& pattern, const SearchControl& control,
+                                 std::span<const int> candidates, int highestItemId, int workers);

@@ -133,7 +133,8 @@ SearchSummary RunSearch(TSQLiteDatabase& db, const SearchRequest& request,
         return summary;
     if (auto indexed = RunIndexedSearch(db, request, pattern, control, summary.highestItemId))
         return *indexed;
-    if (const int workers = ScanWorkerCount(); workers > 1 && CanScanInParallel(db))
+    if (const int workers = request.threads > 0 ? request.threads : ScanWorkerCount();
+        workers > 1 && CanScanInParallel(db))
         return RunParallelScan(db.Path(), request, control, summary.highestItemId, workers);
 
     // Reading from the database and testing the texts each take about half the time, so

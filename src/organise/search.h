@@ -29,6 +29,8 @@ struct SearchRequest {
     /// The trigram index may narrow the items tested, when there is one and it can serve the
     /// pattern; the hits are the same either way.
     bool useIndex = true;
+    /// Threads that read and test items, each on a connection of its own; 0: one per core.
+    int threads = 0;
 };
 
 /// One item the search found, with what the result list shows of it. Texts are decoded from

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -307,17 +308,36 @@ QStringList Trigrams(const QString& literal) {
     return trigrams;
 }
 
-QString Render(const Requirement& needed, int& terms) {
+QString Render(const Requirement& needed, const TrigramChoice& choice, int& terms) {
     QStringList parts;
+    std::set<QString> seen;
     for (const QString& literal : needed.literals) {
         const QStringList trigrams = Trigrams(literal);
         terms += static_cast<int>(trigrams.size());
-        parts << trigrams;
+        for (const QString& trigram : trigrams) {
+            if (seen.insert(trigram.toLower()).second)
+                parts << trigram;
+        }
     }
-    for (const std::vector<Requirement>& choice : needed.choices) {
+    if (choice.frequency && parts.size() > std::max(choice.keep, 1)) {
+        std::vector<std::pair<double, qsizetype>> ranked;
+        for (qsizetype k = 0; k < parts.size(); ++k)
+            ranked.emplace_back(choice.frequency(parts[k]), k);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ranked.resize(static_cast<std::size_t>(std::max(choice.keep, 1)));
+        // In the pattern's order, so the same choice reads the same.
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        QStringList rarest;
+        for (const auto& [frequency, at] : ranked)
+            rarest << parts[at];
+        parts = rarest;
+    }
+    for (const std::vector<Requirement>& alternativesOf : needed.choices) {
         QStringList alternatives;
-        for (const Requirement& alternative : choice)
-            alternatives << u'(' + Render(alternative, terms) + u')';
+        for (const Requirement& alternative : alternativesOf)
+            alternatives << u'(' + Render(alternative, choice, terms) + u')';
         parts << u'(' + alternatives.join(QStringLiteral(" OR ")) + u')';
     }
     return parts.join(QStringLiteral(" AND "));
@@ -325,7 +345,8 @@ QString Render(const Requirement& needed, int& terms) {
 
 } // namespace
 
-std::optional<QString> TrigramQueryFor(const QRegularExpression& pattern, TrigramFolding folding) {
+std::optional<QString> TrigramQueryFor(const QRegularExpression& pattern, TrigramFolding folding,
+                                       const TrigramChoice& choice) {
     if (!pattern.isValid())
         return std::nullopt;
     const QRegularExpression::PatternOptions known =
@@ -342,7 +363,7 @@ std::optional<QString> TrigramQueryFor(const QRegularExpression& pattern, Trigra
         if (needed.Empty())
             return std::nullopt;
         int terms = 0;
-        QString query = Render(needed, terms);
+        QString query = Render(needed, choice, terms);
         if (terms == 0 || terms > kMostTerms)
             return std::nullopt;
         return query;

@@ -157,8 +157,9 @@ protected:
         int tested = 0;
     };
 
-    Run Search(SearchRequest request, bool useIndex) {
+    Run Search(SearchRequest request, bool useIndex, int threads = 1) {
         request.useIndex = useIndex;
+        request.threads = threads;
         Run run;
         RunSearch(*m_db, request,
                   {[&run](SearchHit&& hit) { run.hits.push_back(std::move(hit)); },
@@ -169,19 +170,23 @@ protected:
         return run;
     }
 
-    /// Every case, over all feeds and over two of three, compared hit for hit with the scan.
+    /// Every case, over all feeds and over two of three, compared hit for hit with the scan;
+    /// the index's candidates tested on one thread and on two.
     void ExpectSameAsScan(const char* state) {
         for (const Case& c : kCases) {
             for (const auto& feeds : {std::unordered_set<int>{1, 2, 3}, {1, 3}}) {
                 const SearchRequest request = Request(c, feeds);
                 const Run scan = Search(request, false);
-                const Run indexed = Search(request, true);
-                EXPECT_EQ(indexed.hits, scan.hits) << state << ": " << c.name;
-                // The index tests only its candidates; the scan every item.
-                if (c.indexed)
-                    EXPECT_LT(indexed.tested, scan.tested) << state << ": " << c.name;
-                else
-                    EXPECT_EQ(indexed.tested, scan.tested) << state << ": " << c.name;
+                for (const int threads : {1, 2}) {
+                    const Run indexed = Search(request, true, threads);
+                    EXPECT_EQ(indexed.hits, scan.hits)
+                        << state << ": " << c.name << ", threads " << threads;
+                    // The index tests only its candidates; the scan every item.
+                    if (c.indexed)
+                        EXPECT_LT(indexed.tested, scan.tested) << state << ": " << c.name;
+                    else
+                        EXPECT_EQ(indexed.tested, scan.tested) << state << ": " << c.name;
+                }
             }
         }
     }
@@ -262,6 +267,25 @@ TEST(SearchLiterals, QueriesTheIndexWithWhatEveryMatchContains) {
     EXPECT_EQ(query("class", true, true), R"("cla" AND "las" AND "ass")");
     EXPECT_EQ(query("kiss", true, true, {false}), "(scan)");
     EXPECT_EQ(query("kiss", true, false, {false}), R"("kis" AND "iss")");
+
+    // Given how common each trigram is, a sequence asks for its rarest two, in its own order;
+    // alternatives choose within themselves.
+    const TrigramChoice rarest{
+        [](const QString& trigram) {
+            return trigram == u"\"ion\"" ? 1.0 : trigram.startsWith(u"\"e") ? 2.0 : 9.0;
+        },
+        2};
+    const auto chosen = [&rarest](const char* text) {
+        SearchRequest request;
+        request.text = QString::fromUtf8(text);
+        request.regexp = true;
+        return TrigramQueryFor(BuildSearchPattern(request), {}, rarest).value().toStdString();
+    };
+    EXPECT_EQ(chosen("election"), R"("ele" AND "ion")");
+    EXPECT_EQ(chosen("abc"), R"("abc")");
+    EXPECT_EQ(chosen("news|elect"), R"((("new" AND "ews") OR ("ele" AND "ect")))");
+    EXPECT_EQ(chosen("nation.*(news|elect)"),
+              R"("nat" AND "ion" AND (("new" AND "ews") OR ("ele" AND "ect")))");
 }
 
 /// The index may look up ASCII letters ignoring case because the pattern engine takes no other
