@@ -274,7 +274,7 @@ void TMainForm::ConnectActions() {
             m_retrieval->SkipCurrent();
     });
     // OPML and RSS files in and out.
-    new MainFormExchange(*this);
+    new MainFormExchange(*this, m_sync);
 
     const std::array<std::pair<const char*, MainPage>, 5> switches{{
         {"A_View_SwitchTo_Feeds", MainPage::Feeds},

@@ -1,5 +1,6 @@
 #include "app/main_form_exchange.h"
 
+#include "app/main_form_sync.h"
 #include "app/main_window_context.h"
 #include "core/language.h"
 #include "exchange/opml_export.h"
@@ -54,7 +55,8 @@ private:
 
 } // namespace
 
-MainFormExchange::MainFormExchange(MainWindowContext& main) : QObject(main.Window()), m_main(main) {
+MainFormExchange::MainFormExchange(MainWindowContext& main, MainFormSync* sync)
+    : QObject(main.Window()), m_main(main), m_sync(sync) {
     setObjectName(QStringLiteral("MainFormExchange"));
     chooseOpenFile = [this](const QString& filter) {
         return RefuseTheDatabase(ChooseFileToOpen(m_main.Window(), {}, {}, filter));
@@ -113,6 +115,12 @@ TNewFromOPMLForm* MainFormExchange::ImportForm() {
                 }
             },
             m_main.Window());
+        if (m_sync != nullptr)
+            m_importForm->SetServer(
+                [this](const std::function<SyncError(GreaderClient&)>& request) {
+                    m_serverAsked = true;
+                    return m_sync->ServerAnswer(request);
+                });
     }
     return m_importForm;
 }
@@ -134,7 +142,11 @@ void MainFormExchange::ShowImport(const QString& path) {
     for (int i = 0; i < groups->count(); ++i)
         entries << groups->itemText(i);
     dialog->SetGroupEntries(entries, groups->currentIndex());
+    m_serverAsked = false;
     dialog->exec();
+    // Feeds the server took come without their items: a sync brings them.
+    if (m_serverAsked && m_sync != nullptr)
+        m_sync->SyncNow();
     try {
         feeds->FillGroupSelector();
     } catch (const std::exception& error) {

@@ -7,16 +7,18 @@
 #include <memory>
 
 class TFeedExportToRSSForm;
+class MainFormSync;
 class MainWindowContext;
 class TNewFromOPMLForm;
 
 /// The main window's OPML and RSS file actions: subscribing from an OPML file (chosen, or the
 /// list shipped beside the program), the feed list to OPML, a feed to RSS and an RSS file into
-/// a feed. A child of the main window, wired to its actions once.
+/// a feed. A child of the main window, wired to its actions once. While a synchronisation
+/// account exists, the import subscribes on its server first (through `sync`).
 class MainFormExchange : public QObject {
     Q_OBJECT
 public:
-    explicit MainFormExchange(MainWindowContext& main);
+    explicit MainFormExchange(MainWindowContext& main, MainFormSync* sync = nullptr);
     ~MainFormExchange() override;
 
     /// The file choosers; tests answer them themselves. An empty path means cancelled.
@@ -41,6 +43,9 @@ private:
     [[nodiscard]] QString RefuseTheDatabase(const QString& chosen) const;
 
     MainWindowContext& m_main;
+    MainFormSync* m_sync;
+    /// The import dialog asked the server since it was shown.
+    bool m_serverAsked = false;
     TNewFromOPMLForm* m_importForm = nullptr;
     TFeedExportToRSSForm* m_exportForm = nullptr;
 };

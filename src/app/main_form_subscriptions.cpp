@@ -8,6 +8,7 @@
 #include "retrieval/http_fetch.h"
 #include "store/database_compact.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 #include "subscriptions/feed_information.h"
 #include "subscriptions/feed_operations.h"
 #include "subscriptions/group_operations.h"
@@ -16,6 +17,7 @@
 #include "subscriptions/ui/group_edit_form.h"
 #include "subscriptions/ui/new_lj_feed_form.h"
 #include "sync/greader_client.h"
+#include "sync/server_subscriptions.h"
 #include "sync/sync_store.h"
 #include "ui_text/ui/main_window_actions.h"
 #include "views/feed_lists.h"
@@ -227,28 +229,39 @@ void SubscriptionCommands::EditFeed() {
 }
 
 bool SubscriptionCommands::SubscribeOnServer(const FeedSettings& feed) {
-    TSQLiteDatabase& db = *m_main.Database();
-    if (m_sync == nullptr || !LoadSyncAccount(db) ||
+    if (m_sync == nullptr || !HasSyncAccount(*m_main.Database()) ||
         !AskUser(translate("LNG_Sync_SubscribeOnServer"), kAskUserQuestion))
         return false;
-    std::string label;
-    if (feed.groupId != 0) {
-        label = LabelOfGroup(db, feed.groupId).value_or(std::string());
-        if (label.empty())
-            if (const std::optional<GroupFields> group = ReadGroup(db, feed.groupId))
-                label = group->title;
-    }
+    return AddOnServer(feed.xmlUrl, feed.title, feed.groupId);
+}
+
+bool SubscriptionCommands::AddOnServer(const std::string& xmlUrl, const std::string& title,
+                                       int groupId) {
+    TSQLiteDatabase& db = *m_main.Database();
+    if (m_sync == nullptr || !HasSyncAccount(db))
+        return false;
+    // Already a feed here: nothing to add, as without an account.
+    if (FeedIdByAddress(db, xmlUrl))
+        return true;
     const BusyCursor busy;
-    // The server subscribes (and files it under the group's label); the feed then comes
-    // with the next sync, under the address the server settled on.
-    if (m_sync->ServerAccepts([&](GreaderClient& client) {
-            std::string stream;
-            SyncError error = client.QuickAdd(feed.xmlUrl, stream);
-            if (!error.Failed() && (!label.empty() || !feed.title.empty()))
-                error = client.EditSubscription({stream, feed.title, label, ""});
-            return error;
-        }))
-        m_sync->SyncNow();
+    const FeedForServer feed{xmlUrl, title, LabelForGroup(db, groupId)};
+    const ServerSubscriptionsAdded added = SubscribeFeedsOnServer(
+        db,
+        [this](const std::function<SyncError(GreaderClient&)>& request) {
+            return m_sync->ServerAnswer(request);
+        },
+        std::span(&feed, 1));
+    if (!added.refused.empty()) {
+        ShowFailure(
+            m_main.Window(),
+            translate("LNG_Sync_Refused").arg(QString::fromStdString(added.refused[0].reason)));
+        return true;
+    }
+    if (added.groupsAdded > 0)
+        m_main.FeedsPage()->FillGroupSelector();
+    else
+        m_main.FeedsPage()->FillFeedList();
+    m_sync->SyncNow();
     return true;
 }
 
@@ -324,7 +337,9 @@ void SubscriptionCommands::NewFeedByName(SpecialService service) {
             return;
         const int groupId = SelectedGroupId();
         if (!answer->changeSettings) {
-            AddSpecialFeed(*m_main.Database(), SpecialFeedDefaults(service, answer->name, groupId));
+            const ::NewFeed feed = SpecialFeedDefaults(service, answer->name, groupId);
+            if (!AddOnServer(feed.xmlUrl, feed.title, feed.groupId))
+                AddSpecialFeed(*m_main.Database(), feed);
             return;
         }
         const QComboBox* selector = m_main.FeedsPage()->GroupSelector();
@@ -334,6 +349,8 @@ void SubscriptionCommands::NewFeedByName(SpecialService service) {
                                      SpecialFeedTitle(service, answer->name).toStdString()});
         const std::optional<FeedDialogResult> result = dialog->Ask();
         if (!result)
+            return;
+        if (AddOnServer(result->settings.xmlUrl, result->settings.title, result->settings.groupId))
             return;
         if (const std::optional<int> feedId = AddSpecialFeed(*m_main.Database(), result->settings))
             SavePassword(*feedId, *result);

@@ -56,9 +56,14 @@ private:
     void Guarded(const std::function<void()>& work);
     [[nodiscard]] int SelectedGroupId() const;
     /// With an account, asks whether the new feed is to be subscribed on the server; if so
-    /// the server subscribes it and a sync brings it, and true says the local step is done
-    /// (a refusal has been shown). False: the feed is the program's own.
+    /// it goes there first (`AddOnServer`), and true says the local step is done. False: the
+    /// feed is the program's own.
     bool SubscribeOnServer(const FeedSettings& feed);
+    /// With an account: the server subscribes to the feed, filed under the group's label, and
+    /// the feed is added here as a synchronised one when it accepts (a sync then brings its
+    /// items); a refusal is shown and adds nothing. True when an account took the feed this
+    /// way (or already has it here); false without an account, the feed being the program's own.
+    bool AddOnServer(const std::string& xmlUrl, const std::string& title, int groupId);
     /// For a synchronised feed: the server renames or moves it first. False when it refused
     /// (said to the user), so nothing is changed here either.
     bool TellServer(int feedId, const FeedSettings& stored, const FeedSettings& edited);

@@ -231,20 +231,17 @@ void MainFormSync::Synchronised(const SyncReport& report) {
         page->RefreshAfterOutsideChange();
 }
 
-bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>& request) {
+SyncError MainFormSync::ServerAnswer(const std::function<SyncError(GreaderClient&)>& request) {
     TSQLiteDatabase* db = m_main.Database();
     if (db == nullptr || !m_thread)
-        return false;
+        return {SyncErrorKind::Other, "The program is closing"};
     std::optional<SyncAccountRow> account;
     m_main.ReportingFailures([&] { account = LoadSyncAccount(*db); });
     if (!account)
-        return false;
+        return {SyncErrorKind::Other, "No synchronisation account is set up"};
     const std::optional<std::string> password = PasswordOf(account->account);
-    if (!password) {
-        ShowFailure(m_main.Window(),
-                    translate("LNG_Sync_Failed").arg(translate("LNG_Sync_NoPassword")));
-        return false;
-    }
+    if (!password)
+        return {SyncErrorKind::WrongLogin, translate("LNG_Sync_NoPassword").toStdString()};
     // A sync under way finishes first: one client at a time.
     while (IsSyncing())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
@@ -257,10 +254,26 @@ bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>&
                            });
     if (!answer)
         wait.exec(QEventLoop::ExcludeUserInputEvents);
-    if (answer && !answer->Failed())
+    return answer.value_or(SyncError{SyncErrorKind::Other, "Aborted"});
+}
+
+bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>& request) {
+    TSQLiteDatabase* db = m_main.Database();
+    if (db == nullptr || !m_thread)
+        return false;
+    std::optional<SyncAccountRow> account;
+    m_main.ReportingFailures([&] { account = LoadSyncAccount(*db); });
+    if (!account)
+        return false;
+    if (!PasswordOf(account->account)) {
+        ShowFailure(m_main.Window(),
+                    translate("LNG_Sync_Failed").arg(translate("LNG_Sync_NoPassword")));
+        return false;
+    }
+    const SyncError answer = ServerAnswer(request);
+    if (!answer.Failed())
         return true;
     ShowFailure(m_main.Window(),
-                translate("LNG_Sync_Refused")
-                    .arg(QString::fromStdString(answer ? answer->message : std::string())));
+                translate("LNG_Sync_Refused").arg(QString::fromStdString(answer.message)));
     return false;
 }

@@ -43,6 +43,9 @@ public:
     /// but taking no input meanwhile. True when the server accepted it; a refusal or failure
     /// is shown and gives false. Without an account or a password, false after saying so.
     bool ServerAccepts(const std::function<SyncError(GreaderClient&)>& request);
+    /// The same without showing anything: the server's answer, or why it could not be asked.
+    /// A `ServerCall` for the operations that send several requests and report them together.
+    SyncError ServerAnswer(const std::function<SyncError(GreaderClient&)>& request);
     [[nodiscard]] SyncAccountForm* AccountForm();
 
 private:

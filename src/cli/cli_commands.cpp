@@ -114,11 +114,18 @@ const CommandInfo kCommands[] = {
      RunSearchIndex, false},
     {"list-links", "", "id, check state, title and address of every saved link", "", RunListLinks,
      true},
-    {"import-opml", "FILE [--group G] [--folders-as-groups|--no-folders-as-groups]",
+    {"import-opml",
+     "FILE [--group G] [--folders-as-groups|--no-folders-as-groups]\n"
+     "[--password-stdin]",
      "subscribe to every feed the OPML file lists; feeds in\n"
      "folders go to groups named after them unless told not to",
-     "Outlines whose address is not an http or https one are left out and listed.\n", RunImportOpml,
-     false},
+     "Outlines whose address is not an http or https one are left out and listed.\n"
+     "With a synchronisation account each new feed is subscribed on the server first, filed\n"
+     "under the label of its folder or group, and added here only when the server accepts it;\n"
+     "its items come with the next sync. Feeds the server refuses are listed and the command\n"
+     "exits with status 1.\n"
+     "  --password-stdin  the account's API password is the first line of standard input\n",
+     RunImportOpml, false},
     {"export-opml", "FILE", "write every feed to an OPML file", "", RunExportOpml, false},
     {"export-rss", "FEED_ID FILE [--from YYYY-MM-DD --to YYYY-MM-DD]",
      "write the feed's items (of those days) to an RSS file", "", RunExportRss, false},

@@ -5,6 +5,8 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class TSQLiteDatabase;
 
@@ -69,6 +71,9 @@ int RunSyncLogin(const CommandLine& line);
 int RunSyncCommand(const CommandLine& line);
 int RunSyncLogout(const CommandLine& line);
 int RunSyncSubscribe(const CommandLine& line);
+/// The password of the database's account: the first line of standard input when asked so,
+/// else the desktop's secret store. Nothing, after saying why, without an account or password.
+std::optional<std::string> SyncAccountPassword(TSQLiteDatabase& db, bool fromInput);
 
 // An item's media files.
 int RunListEnclosures(const CommandLine& line);

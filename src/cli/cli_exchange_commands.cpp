@@ -9,7 +9,9 @@
 #include "exchange/rss_import.h"
 #include "retrieval/feed_document.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 #include "subscriptions/feed_operations.h"
+#include "sync/sync_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -70,6 +72,7 @@ int RunImportOpml(const CommandLine& line) {
     QString path;
     QString group;
     bool haveGroup = false;
+    bool passwordFromInput = false;
     OpmlImportOptions options;
     for (qsizetype i = 0; i < line.arguments.size(); ++i) {
         const QString& argument = line.arguments[i];
@@ -80,6 +83,8 @@ int RunImportOpml(const CommandLine& line) {
             options.foldersAsGroups = true;
         } else if (argument == u"--no-folders-as-groups") {
             options.foldersAsGroups = false;
+        } else if (argument == u"--password-stdin") {
+            passwordFromInput = true;
         } else if (argument.startsWith(u"--") || !path.isEmpty()) {
             throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(argument)};
         } else {
@@ -109,23 +114,41 @@ int RunImportOpml(const CommandLine& line) {
             return kExitFailure;
         }
     }
+    // With an account the server subscribes first; the login waits for the first feed to send.
+    std::optional<LoggedInServer> server;
+    if (HasSyncAccount(*db)) {
+        const std::optional<std::string> password = SyncAccountPassword(*db, passwordFromInput);
+        if (!password)
+            return kExitFailure;
+        server.emplace(LoadSyncAccount(*db)->account, *password);
+    }
     const OpmlImportResult result =
-        ImportOpmlOutlines(*db, read.document->outlines, options, [](int done, int total) {
-            Err() << "\rimporting " << done << '/' << total;
-            Err().flush();
-            return true;
-        });
+        ImportOpml(*db, read.document->outlines, options, server ? server->Call() : ServerCall{},
+                   [](int done, int total) {
+                       Err() << "\rimporting " << done << '/' << total;
+                       Err().flush();
+                       return true;
+                   });
     if (!read.document->outlines.empty())
         Err() << '\n';
     for (const RefusedOutline& refused : result.refused)
         Err() << "nimbrel-cli: left out \"" << QString::fromStdString(refused.title)
               << "\": " << refused.reason << '\n';
+    for (const RefusedOutline& refused : result.refusedByServer)
+        Err() << "nimbrel-cli: the server did not subscribe to \""
+              << QString::fromStdString(refused.title) << "\" ("
+              << QString::fromStdString(refused.xmlUrl) << "): " << refused.reason << '\n';
     Out() << result.added << " feeds added, " << result.alreadySubscribed << " already subscribed, "
           << result.groupsCreated << " groups created";
     if (!result.refused.empty())
         Out() << ", " << result.refused.size() << " refused (not http or https)";
+    if (!result.refusedByServer.empty())
+        Out() << ", " << result.refusedByServer.size() << " refused by the server";
+    if (result.pendingOnServer > 0)
+        Out() << ", " << result.pendingOnServer << " to come with the next sync";
     Out() << '\n';
-    return 0;
+    // Feeds asked for and not subscribed anywhere: a script must not take that for success.
+    return result.refusedByServer.empty() ? 0 : kExitFailure;
 }
 
 int RunExportOpml(const CommandLine& line) {

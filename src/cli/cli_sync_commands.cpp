@@ -52,9 +52,9 @@ void PrintReport(const SyncReport& report) {
           << "milliseconds\t" << report.elapsed.count() << '\n';
 }
 
-/// The password of the database's account: the first line of standard input when asked so,
-/// else the desktop's secret store. Nothing, after saying why, without an account or password.
-std::optional<std::string> AccountPassword(TSQLiteDatabase& db, bool fromInput) {
+} // namespace
+
+std::optional<std::string> SyncAccountPassword(TSQLiteDatabase& db, bool fromInput) {
     const std::optional<SyncAccountRow> account = LoadSyncAccount(db);
     if (!account) {
         Err() << "nimbrel-cli: no synchronisation account; set one up with sync-login\n";
@@ -72,8 +72,6 @@ std::optional<std::string> AccountPassword(TSQLiteDatabase& db, bool fromInput) 
     }
     return stored.secret;
 }
-
-} // namespace
 
 int RunSyncLogin(const CommandLine& line) {
     QStringList arguments = line.arguments;
@@ -109,7 +107,7 @@ int RunSyncCommand(const CommandLine& line) {
     if (!arguments.isEmpty())
         throw UsageError{QStringLiteral("sync takes no arguments")};
     const auto db = OpenPrepared(line.databasePath);
-    const std::optional<std::string> password = AccountPassword(*db, fromInput);
+    const std::optional<std::string> password = SyncAccountPassword(*db, fromInput);
     if (!password)
         return kExitFailure;
     const SyncReport report = RunSync(*db, *password);
@@ -137,7 +135,7 @@ int RunSyncSubscribe(const CommandLine& line) {
     if (arguments.size() != 1)
         throw UsageError{QStringLiteral("sync-subscribe needs the feed's address")};
     const auto db = OpenPrepared(line.databasePath);
-    const std::optional<std::string> password = AccountPassword(*db, fromInput);
+    const std::optional<std::string> password = SyncAccountPassword(*db, fromInput);
     if (!password)
         return kExitFailure;
     const SyncReport report =

@@ -2,6 +2,7 @@
 
 #include "core/feed_address.h"
 #include "store/sqlite_database.h"
+#include "store/sync_tables.h"
 #include "subscriptions/feed_operations.h"
 #include "subscriptions/group_by_title.h"
 
@@ -107,4 +108,56 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
         }
     }
     return result;
+}
+
+namespace {
+
+OpmlImportResult ImportOnServer(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
+                                const OpmlImportOptions& options, const ServerCall& server,
+                                const ExchangeProgress& progress) {
+    OpmlImportResult result;
+    std::unordered_set<std::string> subscribed = SubscribedAddresses(db);
+    const std::string chosenLabel = LabelForGroup(db, options.groupId);
+    std::vector<FeedForServer> feeds;
+    for (const OpmlOutline& outline : outlines) {
+        if (!outline.IsFeed())
+            continue;
+        const QString given = QString::fromStdString(outline.xmlUrl);
+        const FeedAddress address = CheckFeedAddress(given, BareHosts::Refused);
+        if (!address.Accepted()) {
+            result.refused.push_back(
+                {outline.title, outline.xmlUrl, FeedAddressRefusal(given, address)});
+            continue;
+        }
+        if (!subscribed.insert(address.address).second) {
+            ++result.alreadySubscribed;
+            continue;
+        }
+        std::string label = chosenLabel;
+        if (options.foldersAsGroups && !outline.folder.empty()) {
+            // A group of the folder's title that the server knows by another label keeps it.
+            const int groupId = GroupIdByTitle(db, outline.folder);
+            label = groupId != 0 ? LabelForGroup(db, groupId) : outline.folder;
+        }
+        feeds.push_back({address.address, outline.title, label});
+    }
+    const ServerSubscriptionsAdded added = SubscribeFeedsOnServer(db, server, feeds, progress);
+    result.added = static_cast<int>(added.feedIds.size());
+    result.groupsCreated = added.groupsAdded;
+    result.pendingOnServer = added.acceptedNotListed;
+    result.cancelled = added.cancelled;
+    for (const FeedRefusedByServer& refused : added.refused)
+        result.refusedByServer.push_back(
+            {refused.feed.title, refused.feed.feedUrl, QString::fromStdString(refused.reason)});
+    return result;
+}
+
+} // namespace
+
+OpmlImportResult ImportOpml(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
+                            const OpmlImportOptions& options, const ServerCall& server,
+                            const ExchangeProgress& progress) {
+    if (server && HasSyncAccount(db))
+        return ImportOnServer(db, outlines, options, server, progress);
+    return ImportOpmlOutlines(db, outlines, options, progress);
 }

@@ -2,6 +2,7 @@
 
 #include "exchange/exchange_progress.h"
 #include "exchange/opml_reader.h"
+#include "sync/server_subscriptions.h"
 
 #include <QString>
 
@@ -35,6 +36,12 @@ struct OpmlImportResult {
     /// Outlines whose address the subscription rule refuses (not http or https, relative,
     /// blanks inside), in file order.
     std::vector<RefusedOutline> refused;
+    /// With a synchronisation account: the feeds the server did not subscribe to, with its
+    /// reason, in file order; none of them was added.
+    std::vector<RefusedOutline> refusedByServer;
+    /// Feeds the server subscribed to whose subscription could not be read back: they come
+    /// with the next sync.
+    int pendingOnServer = 0;
     bool cancelled = false;
 };
 
@@ -51,3 +58,14 @@ struct OpmlImportResult {
 OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
                                     const OpmlImportOptions& options,
                                     const ExchangeProgress& progress = {});
+
+/// The import as the window and the command line run it. With a synchronisation account and a
+/// way to reach its server, the same choice of outlines goes to the server first: each new
+/// feed is subscribed there, filed under the label of its folder (or of the chosen group), and
+/// added here as a synchronised feed once the server accepts it; its items come with the next
+/// sync. Groups come from the server's labels as a sync makes them. A feed the server refuses
+/// is listed in `refusedByServer` and not added; the others still are. `progress` counts the
+/// feeds sent. Without an account (or without `server`), `ImportOpmlOutlines`.
+OpmlImportResult ImportOpml(TSQLiteDatabase& db, std::span<const OpmlOutline> outlines,
+                            const OpmlImportOptions& options, const ServerCall& server,
+                            const ExchangeProgress& progress = {});

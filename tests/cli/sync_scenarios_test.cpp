@@ -5,6 +5,7 @@
 #include "support/freshrss_instance.h"
 #include "views/item_state.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -278,6 +279,64 @@ TEST_F(SyncScenarioTest, SubscriptionsChangedOnTheServerAreFollowed) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_THAT(refused.err, HasSubstr("cannot subscribe"));
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds"), feedsBefore);
+}
+
+// An OPML file imported while an account exists: the server subscribes first, with the file's
+// titles and its folders as labels; a feed it cannot read is reported and added nowhere, and
+// the others are added all the same, as synchronised feeds whose items the next sync brings.
+// FreshRSS files a feed without a label under its "Uncategorized", a group here like any.
+TEST_F(SyncScenarioTest, AnOpmlImportSubscribesOnTheServerFirstAndLeavesOutWhatItRefuses) {
+    ServeFeed("one", 3);
+    ServeFeed("two", 2);
+    ServeFeed("three", 1);
+    const auto outline = [this](const std::string& title, const std::string& path) {
+        return "<outline type=\"rss\" text=\"" + title + "\" xmlUrl=\"" + m_server.Url(path) +
+               "\"/>";
+    };
+    QFile file(Path("feeds.opml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(
+        "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>t</title></head><body>"
+        "<outline text=\"Reading\">" +
+        outline("First", "/one.xml") + outline("Second", "/two.xml") + "</outline>" +
+        outline("Third", "/three.xml") + outline("Broken", "/missing.xml") +
+        outline("First again", "/one.xml") + "</body></opml>"));
+    file.close();
+    ASSERT_EQ(Login().exitCode, 0);
+    auto db = Open();
+    const auto feedsBefore = Count(*db, "SELECT COUNT(*) FROM feeds");
+
+    const CliResult imported = Run({"import-opml", Path("feeds.opml"), "--password-stdin"},
+                                   QStringLiteral("c.rdb"), Password());
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_THAT(imported.out, HasSubstr("3 feeds added, 1 already subscribed, 2 groups created, 1 "
+                                        "refused by the server"));
+    EXPECT_THAT(imported.err, HasSubstr("did not subscribe to \"Broken\""));
+    EXPECT_THAT(imported.err, HasSubstr("cannot subscribe"));
+
+    std::map<std::string, std::string> onServer;
+    for (const QJsonValue& value : Json(m_fresh->Get("/reader/api/0/subscription/list?output=json"))
+                                       .value("subscriptions")
+                                       .toArray()) {
+        const QJsonObject subscription = value.toObject();
+        const QJsonArray categories = subscription.value("categories").toArray();
+        onServer[subscription.value("title").toString().toStdString()] =
+            categories.isEmpty() ? std::string()
+                                 : categories[0].toObject().value("label").toString().toStdString();
+    }
+    EXPECT_EQ(onServer,
+              (std::map<std::string, std::string>{
+                  {"First", "Reading"}, {"Second", "Reading"}, {"Third", "Uncategorized"}}));
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds"), feedsBefore + 3);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sync_feeds"), 3);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds WHERE xml_url LIKE '%missing%'"), 0);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM feeds f JOIN sync_groups g ON "
+                         "g.group_id=f.group_id WHERE g.label='Reading'"),
+              2);
+    const CliResult synced = Sync();
+    ASSERT_EQ(synced.exitCode, 0) << synced.err;
+    EXPECT_THAT(synced.out, HasSubstr("feeds added\t0\n"));
+    EXPECT_THAT(synced.out, HasSubstr("new items\t6\n"));
 }
 
 // kill -9 in the middle of a sync, twice, and the syncs after it: the same as one clean sync of

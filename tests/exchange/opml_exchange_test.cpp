@@ -1,6 +1,7 @@
 #include "exchange/opml_export.h"
 #include "exchange/opml_import.h"
 #include "exchange_fixture.h"
+#include "sync/sync_store.h"
 
 #include <QDir>
 #include <pugixml.hpp>
@@ -114,6 +115,32 @@ TEST_F(OpmlExchangeTest, AddressesThatAreNotWebFeedsAreRefusedAndListed) {
                                 {"https://example.org/secure.xml", "Secure marker", ""},
                                 {"HTTPS://example.org/Plain.xml", "Plain", ""},
                             }));
+}
+
+// With an account the server subscribes first: a server that cannot be reached adds nothing
+// here, and every feed of the file is listed with the reason, once asked (not once per feed).
+TEST_F(OpmlExchangeTest, WithAnAccountAndItsServerDownNothingIsAddedAndEveryFeedIsListed) {
+    Empty(*m_db);
+    SaveSyncAccount(*m_db, {"http://127.0.0.1:9/api/greader.php", "reader"});
+    const OpmlDocument document = Read("nested.opml");
+    int asked = 0;
+    const ServerCall down = [&asked](const std::function<SyncError(GreaderClient&)>&) {
+        ++asked;
+        return SyncError{SyncErrorKind::Unreachable, "The server does not answer"};
+    };
+    const OpmlImportResult result = ImportOpml(*m_db, document.outlines, {0, true}, down);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(result.groupsCreated, 0);
+    ASSERT_EQ(result.refusedByServer.size(), 5u);
+    EXPECT_EQ(result.refusedByServer[0].reason, QStringLiteral("The server does not answer"));
+    EXPECT_EQ(Count(*m_db, "SELECT COUNT(*) FROM feeds"), 0);
+    EXPECT_EQ(Count(*m_db, "SELECT COUNT(*) FROM groups"), 0);
+
+    // Without an account the same call adds the feeds here and never asks.
+    RemoveSyncAccount(*m_db);
+    EXPECT_EQ(ImportOpml(*m_db, document.outlines, {0, true}, down).added, 5);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(OpmlExchangeTest, ACancelledImportKeepsWhatItAddedWithCountsRight) {

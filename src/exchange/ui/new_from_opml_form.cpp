@@ -31,13 +31,19 @@ QPushButton* NewButton(const char* name, QWidget* parent) {
     return button;
 }
 
-/// The outlines an import left out, each with its address, as the box after the import says.
-QString RefusedList(const std::vector<RefusedOutline>& refused) {
+/// The outlines an import left out, each with its address (and with the reason, when it is
+/// the server's), under the heading text `heading`, as the box after the import says.
+QString RefusedList(const char* heading, const std::vector<RefusedOutline>& refused,
+                    bool withReasons) {
     constexpr std::size_t kShown = 20;
-    QStringList lines{translate("LNG_NewFromOPMLForm_Refused").arg(refused.size())};
-    for (std::size_t i = 0; i < refused.size() && i < kShown; ++i)
-        lines << QStringLiteral("%1 (%2)").arg(QString::fromStdString(refused[i].title),
-                                               QString::fromStdString(refused[i].xmlUrl));
+    QStringList lines{translate(heading).arg(refused.size())};
+    for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) {
+        QString line = QStringLiteral("%1 (%2)").arg(QString::fromStdString(refused[i].title),
+                                                     QString::fromStdString(refused[i].xmlUrl));
+        if (withReasons && !refused[i].reason.isEmpty())
+            line += QStringLiteral(": ") + refused[i].reason;
+        lines << line;
+    }
     if (refused.size() > kShown)
         lines << QStringLiteral("\u2026");
     return lines.join(u'\n');
@@ -213,7 +219,7 @@ void TNewFromOPMLForm::AddChecked() {
         m_busy(true);
     QString failure;
     try {
-        m_lastResult = ImportOpmlOutlines(m_db, checked, options, [this](int done, int total) {
+        m_lastResult = ImportOpml(m_db, checked, options, m_server, [this](int done, int total) {
             m_progress->setValue(done);
             if (onProgress)
                 onProgress(done, total);
@@ -238,8 +244,14 @@ void TNewFromOPMLForm::AddChecked() {
                           .arg(QString::number(m_lastResult.added),
                                QString::number(m_lastResult.alreadySubscribed),
                                QString::number(m_lastResult.groupsCreated)));
+    QStringList refused;
     if (!m_lastResult.refused.empty())
-        InfoUser(RefusedList(m_lastResult.refused), kHelpPage, this);
+        refused << RefusedList("LNG_NewFromOPMLForm_Refused", m_lastResult.refused, false);
+    if (!m_lastResult.refusedByServer.empty())
+        refused << RefusedList("LNG_NewFromOPMLForm_RefusedByServer", m_lastResult.refusedByServer,
+                               true);
+    if (!refused.isEmpty())
+        InfoUser(refused.join(QStringLiteral("\n\n")), kHelpPage, this);
 }
 
 void TNewFromOPMLForm::reject() {

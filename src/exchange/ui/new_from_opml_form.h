@@ -26,6 +26,10 @@ public:
     TNewFromOPMLForm(TSQLiteDatabase& db, std::function<void(bool)> busy,
                      QWidget* parent = nullptr);
 
+    /// How to reach the synchronisation account's server; while an account exists, new feeds
+    /// are subscribed there first. Empty (the default): feeds are added here only.
+    void SetServer(ServerCall server) { m_server = std::move(server); }
+
     /// The file the next show reads.
     void SetFilePath(const QString& path) { m_filePath = path; }
     /// The group selector's entries (entry 0 all feeds) and the one to start on.
@@ -69,6 +73,7 @@ private:
 
     TSQLiteDatabase& m_db;
     std::function<void(bool)> m_busy;
+    ServerCall m_server;
     QString m_filePath;
     QString m_loadError;
     OpmlImportResult m_lastResult;
