@@ -10,6 +10,7 @@
 #include "sync/sync_thread.h"
 #include "sync/ui/sync_account_form.h"
 #include "ui_text/ui/main_window_actions.h"
+#include "views/ui/feed_list_model.h"
 #include "views/ui/feeds_page_controller.h"
 #include "views/ui/plain_text.h"
 
@@ -70,6 +71,8 @@ void MainFormSync::Start() {
         return;
     m_thread = std::make_unique<SyncThread>(*m_main.Database());
     m_beat.start();
+    // A sync that failed in an earlier run still shows on its feeds until one succeeds.
+    MarkSynchronisedFeeds();
     // The first look soon after the start, not half a minute later.
     QTimer::singleShot(2000, this, [this] { SyncIfDue(); });
 }
@@ -115,6 +118,8 @@ void MainFormSync::ShowAccountDialog() {
         if (IsSyncing())
             m_thread->Abort();
         m_thread.reset();
+        // The feeds stay as the program's own, which a sync's failure no longer concerns.
+        MarkSynchronisedFeeds(true);
         m_main.ReportingFailures([&] { RemoveSyncAccount(*db); });
         if (account && m_secrets != nullptr)
             (void)m_secrets->Remove(QString::fromStdString(SyncSecretKey(account->account)));
@@ -205,6 +210,7 @@ void MainFormSync::SyncNow() {
             RecordSyncFailure(*db, QDateTime::currentSecsSinceEpoch(), reason.toStdString());
         });
         m_main.ShowMessage(translate("LNG_Sync_Failed").arg(reason));
+        MarkSynchronisedFeeds();
         return;
     }
     m_main.ShowMessage(
@@ -222,6 +228,7 @@ void MainFormSync::Synchronised(const SyncReport& report) {
     }
     if (FeedRetrieval* retrieval = m_main.Retrieval(); retrieval && report.itemsStored > 0)
         retrieval->FileNewItems();
+    MarkSynchronisedFeeds();
     FeedsPageController* page = m_main.FeedsPage();
     if (page == nullptr)
         return;
@@ -255,6 +262,25 @@ SyncError MainFormSync::ServerAnswer(const std::function<SyncError(GreaderClient
     if (!answer)
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     return answer.value_or(SyncError{SyncErrorKind::Other, "Aborted"});
+}
+
+void MainFormSync::MarkSynchronisedFeeds(bool clear) {
+    TSQLiteDatabase* db = m_main.Database();
+    FeedsPageController* page = m_main.FeedsPage();
+    if (db == nullptr || page == nullptr)
+        return;
+    SyncFeedMarks marks;
+    try {
+        marks = LastSyncMarks(*db);
+    } catch (const std::exception&) {
+        return; // a busy file: the next sync marks them
+    }
+    const QString reason =
+        clear || marks.failure.empty()
+            ? QString()
+            : translate("LNG_Sync_Failed").arg(QString::fromStdString(marks.failure));
+    for (const int feedId : marks.feedIds)
+        page->FeedModel()->SetFailure(feedId, reason);
 }
 
 bool MainFormSync::ServerAccepts(const std::function<SyncError(GreaderClient&)>& request) {

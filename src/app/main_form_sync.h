@@ -52,6 +52,9 @@ private:
     void SyncIfDue();
     [[nodiscard]] std::optional<std::string> PasswordOf(const SyncAccount& account);
     void Synchronised(const SyncReport& report);
+    /// Marks the synchronised feeds' rows with the last sync's failure, or clears them; with
+    /// `clear`, clears them whatever the account says (before it goes).
+    void MarkSynchronisedFeeds(bool clear = false);
 
     MainWindowContext& m_main;
     SecretStore* m_secrets;

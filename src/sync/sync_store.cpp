@@ -131,6 +131,16 @@ void RecordSyncFailure(TSQLiteDatabase& db, std::int64_t whenSecs, const std::st
                {static_cast<long long>(whenSecs), message});
 }
 
+SyncFeedMarks LastSyncMarks(TSQLiteDatabase& db) {
+    SyncFeedMarks marks;
+    const std::optional<SyncAccountRow> account = LoadSyncAccount(db);
+    if (!account)
+        return marks;
+    marks.failure = account->lastError;
+    marks.feedIds = IntColumn(db, "SELECT feed_id FROM sync_feeds ORDER BY feed_id", {});
+    return marks;
+}
+
 std::vector<QueuedChange> PendingSyncChanges(TSQLiteDatabase& db, int limit) {
     std::vector<QueuedChange> changes;
     if (!db.HasTable("sync_changes"))

@@ -43,6 +43,15 @@ void RecordSyncSuccess(TSQLiteDatabase& db, std::int64_t whenSecs, std::int64_t 
 /// Keeps the watermark and the queue; the failure shows with the account.
 void RecordSyncFailure(TSQLiteDatabase& db, std::int64_t whenSecs, const std::string& message);
 
+/// What the feed list shows of the last sync: its synchronised feeds are marked as a failed
+/// check marks a feed, with the reason the last sync failed, until a sync succeeds.
+struct SyncFeedMarks {
+    std::vector<int> feedIds; ///< every synchronised feed, in id order
+    std::string failure;      ///< empty when the last sync succeeded or none was tried
+};
+/// The marks the account's last sync leaves; none without an account.
+[[nodiscard]] SyncFeedMarks LastSyncMarks(TSQLiteDatabase& db);
+
 /// A queued local change and its queue row.
 struct QueuedChange {
     std::int64_t rowId = 0;

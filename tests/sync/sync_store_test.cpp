@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "store/sync_tables.h"
+#include "sync/sync_run.h"
 #include "sync/sync_store.h"
 #include "views/item_state.h"
 
@@ -183,8 +184,7 @@ TEST_F(SyncStoreTest, TheServersStateGivesWayToALocalChangeNotYetSent) {
     SetItemsRead(*m_db, ItemSource::Feed, m_feed, d, true);
 
     // The server: 10 read, 11 unread again, 13 still unread; 10 starred, 12 no longer.
-    const RemoteStateApplied applied =
-        ApplyRemoteReadState(*m_db, {11, 12, 13}, true, {10}, true);
+    const RemoteStateApplied applied = ApplyRemoteReadState(*m_db, {11, 12, 13}, true, {10}, true);
     EXPECT_EQ(applied.readItems, std::vector<int>{ItemOf(10)});
     EXPECT_EQ(applied.unreadItems, std::vector<int>{ItemOf(11)});
     EXPECT_EQ(applied.starredItems, std::vector<int>{ItemOf(10)});
@@ -244,6 +244,33 @@ TEST_F(SyncStoreTest, AnotherAccountStartsOverAndLogoutLeavesTheFeedsLocal) {
     EXPECT_FALSE(LoadSyncAccount(*m_db));
     EXPECT_TRUE(SynchronisedFeeds(*m_db).empty());
     EXPECT_EQ(Integer("SELECT count(*) FROM feeds"), 3);
+}
+
+// A failed sync marks every synchronised feed with its reason, as a failed check marks a feed,
+// and the next sync that succeeds clears the marks; the program's own feeds are not concerned.
+TEST_F(SyncStoreTest, AFailedSyncMarksEverySynchronisedFeedUntilOneSucceeds) {
+    Subscribe();
+    m_db->Execute("INSERT INTO feeds (group_id, xml_url, title) VALUES (0, "
+                  "'http://example.org/local.xml', 'Local')");
+    const std::vector<int> synchronised{FeedOf("feed/1"), FeedOf("feed/2"), FeedOf("feed/3")};
+    EXPECT_EQ(LastSyncMarks(*m_db).failure, "");
+
+    // Nothing listens on the account's port: the sync fails at its login.
+    GreaderConnection quick;
+    quick.connectTimeout = std::chrono::milliseconds(2000);
+    const SyncReport report = RunSync(*m_db, "password", quick);
+    ASSERT_TRUE(report.error.Failed());
+    SyncFeedMarks marks = LastSyncMarks(*m_db);
+    EXPECT_EQ(marks.failure, report.error.message);
+    EXPECT_FALSE(marks.failure.empty());
+    EXPECT_EQ(marks.feedIds, synchronised);
+
+    RecordSyncSuccess(*m_db, 1700000200, 0);
+    marks = LastSyncMarks(*m_db);
+    EXPECT_EQ(marks.failure, "");
+    EXPECT_EQ(marks.feedIds, synchronised);
+    RemoveSyncAccount(*m_db);
+    EXPECT_TRUE(LastSyncMarks(*m_db).feedIds.empty());
 }
 
 } // namespace
