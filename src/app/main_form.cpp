@@ -303,6 +303,10 @@ void TMainForm::ShowMessage(const QString& text) {
     m_statusPanels[0]->setText(text);
 }
 
+void TMainForm::NewItemsArrived(int feedId, int newItems) {
+    m_notices->CollectNewItems(feedId, newItems);
+}
+
 void TMainForm::ReportingFailures(const std::function<void()>& work) {
     if (!m_db)
         return;

@@ -145,6 +145,7 @@ private:
     void Advance();
     void ReportingFailures(const std::function<void()>& work) override;
     void ShowMessage(const QString& text) override;
+    void NewItemsArrived(int feedId, int newItems) override;
     /// The settings changed in the properties dialog: what applies at once.
     void ApplyChangedSettings();
 

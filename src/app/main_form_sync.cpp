@@ -228,6 +228,8 @@ void MainFormSync::Synchronised(const SyncReport& report) {
     }
     if (FeedRetrieval* retrieval = m_main.Retrieval(); retrieval && report.itemsStored > 0)
         retrieval->FileNewItems();
+    for (const SyncReport::FeedNewItems& feed : report.newItemsByFeed)
+        m_main.NewItemsArrived(feed.feedId, feed.count);
     MarkSynchronisedFeeds();
     FeedsPageController* page = m_main.FeedsPage();
     if (page == nullptr)

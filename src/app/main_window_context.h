@@ -34,6 +34,9 @@ public:
     virtual void ReportingFailures(const std::function<void()>& work) = 0;
     /// Shows `text` in the status bar's first panel, where messages for the user go.
     virtual void ShowMessage(const QString& text) = 0;
+    /// `newItems` new items of the feed came other than by a check (from a synchronisation
+    /// server): told in a desktop notice as a check's new items are.
+    virtual void NewItemsArrived(int feedId, int newItems) = 0;
 
 protected:
     ~MainWindowContext() = default;

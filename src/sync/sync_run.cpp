@@ -115,10 +115,16 @@ void SyncRun::Store(std::vector<RemoteItem>& items) {
         Step([&](TSQLiteDatabase& db) {
             const RemoteItemsStored stored = StoreRemoteItems(db, streamId, streamItems);
             m_report.itemsStored += stored.stored;
-            if (stored.stored > 0 &&
-                std::find(m_report.feedsWithNewItems.begin(), m_report.feedsWithNewItems.end(),
-                          stored.feedId) == m_report.feedsWithNewItems.end())
-                m_report.feedsWithNewItems.push_back(stored.feedId);
+            if (stored.stored <= 0)
+                return;
+            std::vector<SyncReport::FeedNewItems>& byFeed = m_report.newItemsByFeed;
+            const auto known =
+                std::find_if(byFeed.begin(), byFeed.end(),
+                             [&stored](const auto& feed) { return feed.feedId == stored.feedId; });
+            if (known != byFeed.end())
+                known->count += stored.stored;
+            else
+                byFeed.push_back({stored.feedId, stored.stored});
         });
     }
 }

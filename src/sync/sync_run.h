@@ -42,8 +42,14 @@ struct SyncReport {
     int changesDropped = 0;
     SubscriptionsApplied subscriptions;
     int itemsStored = 0;
-    /// Feeds that received new items (for notices and refreshing lists).
-    std::vector<int> feedsWithNewItems;
+    /// The new items of each feed that received some, in the order the feeds first did; the
+    /// counts add up to `itemsStored`. The window tells them as a check's new items are told.
+    struct FeedNewItems {
+        int feedId = 0;
+        int count = 0;
+        friend bool operator==(const FeedNewItems&, const FeedNewItems&) = default;
+    };
+    std::vector<FeedNewItems> newItemsByFeed;
     RemoteStateApplied state;
     GreaderTraffic traffic;
     std::chrono::milliseconds elapsed{0};
