@@ -153,27 +153,31 @@ bool ComparisonSet::Confirms(TSQLiteDatabase& db, std::int64_t itemId, const Ite
     return same;
 }
 
-bool ComparisonSet::Contains(TSQLiteDatabase& db, const ItemFields& item) const {
-    return Holds(db, item, item.title) ||
-           (!item.earlierTitle.empty() && Holds(db, item, item.earlierTitle));
+std::optional<std::int64_t> ComparisonSet::Match(TSQLiteDatabase& db,
+                                                 const ItemFields& item) const {
+    if (std::optional<std::int64_t> stored = Holds(db, item, item.title))
+        return stored;
+    if (item.earlierTitle.empty())
+        return std::nullopt;
+    return Holds(db, item, item.earlierTitle);
 }
 
-bool ComparisonSet::Holds(TSQLiteDatabase& db, const ItemFields& item,
-                          const std::string& title) const {
+std::optional<std::int64_t> ComparisonSet::Holds(TSQLiteDatabase& db, const ItemFields& item,
+                                                 const std::string& title) const {
     const bool dated = !item.timestamp.empty();
     const std::string key = dated ? DatedKey(item.timestamp, title, item.description)
                                   : UndatedKey(title, item.description);
     // An item retention removed is remembered as stored, so it does not come back.
     if (!m_removed.empty() && m_removed.contains(RemovedItemKey(key)))
-        return true;
+        return 0;
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     const std::vector<Entry>& entries = dated ? m_dated : m_undated;
     const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{hash, INT64_MIN});
     for (auto it = first; it != entries.end() && it->hash == hash; ++it) {
         if (Confirms(db, it->itemId, item, title, dated))
-            return true;
+            return it->itemId;
     }
-    return false;
+    return std::nullopt;
 }
 
 void ComparisonSet::NoteStored(std::int64_t itemId) {
@@ -192,14 +196,18 @@ bool ComparisonSet::StoredHere(std::int64_t itemId) const {
 
 int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
                    std::span<const ItemFields> items,
-                   const std::function<void(std::size_t index, std::int64_t itemId)>& onStored) {
+                   const std::function<void(std::size_t index, std::int64_t itemId)>& onStored,
+                   const std::function<void(std::size_t index, std::int64_t itemId)>& onDuplicate) {
     int stored = 0;
     TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
     compared.Refresh(db);
     for (std::size_t index = 0; index < items.size(); ++index) {
         const ItemFields& item = items[index];
-        if (compared.Contains(db, item))
+        if (const std::optional<std::int64_t> same = compared.Match(db, item)) {
+            if (onDuplicate && *same != 0)
+                onDuplicate(index, *same);
             continue;
+        }
         const std::string& timestamp = item.timestamp.empty() ? context.now : item.timestamp;
         // guid stays NULL unless the format names its items (JSON Feed's id).
         db.Execute("INSERT INTO items (feed_id, timestamp, title, link, description, author, "

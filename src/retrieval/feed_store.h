@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +43,13 @@ public:
     /// window, later calls add what other connections stored since, so the test always sees
     /// the file as it is when the inserts happen.
     void Refresh(TSQLiteDatabase& db);
-    [[nodiscard]] bool Contains(TSQLiteDatabase& db, const ItemFields& item) const;
+    [[nodiscard]] bool Contains(TSQLiteDatabase& db, const ItemFields& item) const {
+        return Match(db, item).has_value();
+    }
+    /// The stored row `item` is a duplicate of: its id, or 0 when it matches an item retention
+    /// removed (remembered without a row); nothing when it is new.
+    [[nodiscard]] std::optional<std::int64_t> Match(TSQLiteDatabase& db,
+                                                    const ItemFields& item) const;
     /// An item this document stored; it stays out of the comparison.
     void NoteStored(std::int64_t itemId);
 
@@ -55,8 +62,8 @@ private:
         }
     };
     void Add(std::int64_t itemId, const TSQLiteRow& row);
-    [[nodiscard]] bool Holds(TSQLiteDatabase& db, const ItemFields& item,
-                             const std::string& title) const;
+    [[nodiscard]] std::optional<std::int64_t> Holds(TSQLiteDatabase& db, const ItemFields& item,
+                                                    const std::string& title) const;
     [[nodiscard]] bool Confirms(TSQLiteDatabase& db, std::int64_t itemId, const ItemFields& item,
                                 const std::string& title, bool dated) const;
 
@@ -95,10 +102,13 @@ struct ItemInsertContext {
 /// inserts run in one immediate write transaction, so a second writer on the file can neither
 /// store the same items in between nor see half of them; nothing of a failed call stays.
 /// Returns how many were stored. `stored`, when given, is called inside the transaction for
-/// each item stored, with its index in `items` and its new id, for rows that go with it.
-int InsertNewItems(TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
-                   std::span<const ItemFields> items,
-                   const std::function<void(std::size_t index, std::int64_t itemId)>& stored = {});
+/// each item stored, with its index in `items` and its new id, for rows that go with it;
+/// `duplicate` for each item left out as a duplicate of a stored row, with that row's id.
+int InsertNewItems(
+    TSQLiteDatabase& db, const ItemInsertContext& context, ComparisonSet& compared,
+    std::span<const ItemFields> items,
+    const std::function<void(std::size_t index, std::int64_t itemId)>& stored = {},
+    const std::function<void(std::size_t index, std::int64_t itemId)>& duplicate = {});
 
 /// Records when the feed was last checked.
 void SetLastChecked(TSQLiteDatabase& db, int feedId, const std::string& timestamp);

@@ -346,8 +346,51 @@ RemoteItemsStored StoreRemoteItems(TSQLiteDatabase& db, const std::string& strea
     if (!fields.empty()) {
         ComparisonSet compared(result.feedId, fields.size());
         const ItemInsertContext context{result.feedId, false, NowTimestamp().toStdString()};
+        const auto linkStoredRow = [&](std::size_t index, std::int64_t rowId) {
+            const RemoteItem& item = *fresh[index];
+            bool localRead = false;
+            bool localStarred = false;
+            bool mapped = false;
+            db.ForEachRow("SELECT i.read IS 1, i.item_color IS ?, s.item_id IS NOT NULL FROM "
+                          "items i LEFT JOIN sync_items s ON s.item_id=i.item_id WHERE "
+                          "i.item_id=?",
+                          {kStarredItemColor, static_cast<long long>(rowId)},
+                          [&](const TSQLiteRow& row) {
+                              localRead = row.IntegerField(0) != 0;
+                              localStarred = row.IntegerField(1) != 0;
+                              mapped = row.IntegerField(2) != 0;
+                          });
+            // A row already known by another server id (the server holding the same item
+            // twice) keeps its own.
+            if (mapped)
+                return;
+            // Before the map row exists, so nothing of the server's own state is queued.
+            if (item.read && !localRead) {
+                db.Execute("UPDATE items SET read=1 WHERE item_id=?",
+                           {static_cast<long long>(rowId)});
+                db.Execute("UPDATE feeds SET items_read=items_read+1 WHERE feed_id=?",
+                           {result.feedId});
+            }
+            if (item.starred && !localStarred)
+                db.Execute("UPDATE items SET item_color=? WHERE item_id=?",
+                           {kStarredItemColor, static_cast<long long>(rowId)});
+            db.Execute("INSERT INTO sync_items (item_id, server_id, crawl_msec) VALUES (?, ?, ?)",
+                       {static_cast<long long>(rowId), static_cast<long long>(item.id),
+                        static_cast<long long>(item.crawlTimeMsec)});
+            const auto queue = [&](StateChangeKind kind) {
+                db.Execute("INSERT INTO sync_changes (kind, item_id, server_id) VALUES (?, ?, ?)",
+                           {static_cast<int>(kind), static_cast<long long>(rowId),
+                            static_cast<long long>(item.id)});
+            };
+            if (localRead && !item.read)
+                queue(StateChangeKind::Read);
+            if (localStarred && !item.starred)
+                queue(StateChangeKind::Star);
+            ++result.linked;
+        };
         result.stored = InsertNewItems(
-            db, context, compared, fields, [&](std::size_t index, std::int64_t itemId) {
+            db, context, compared, fields,
+            [&](std::size_t index, std::int64_t itemId) {
                 const RemoteItem& item = *fresh[index];
                 // The server's state before the map row: without one nothing is queued.
                 if (item.read || item.starred)
@@ -361,7 +404,8 @@ RemoteItemsStored StoreRemoteItems(TSQLiteDatabase& db, const std::string& strea
                            "(?, ?, ?)",
                            {static_cast<long long>(itemId), static_cast<long long>(item.id),
                             static_cast<long long>(item.crawlTimeMsec)});
-            });
+            },
+            linkStoredRow);
     }
     result.duplicate = static_cast<int>(fields.size()) - result.stored;
     SetLastChecked(db, result.feedId, NowTimestamp().toStdString());

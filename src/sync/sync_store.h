@@ -90,11 +90,18 @@ struct RemoteItemsStored {
     int stored = 0;    ///< new item rows
     int known = 0;     ///< already here under their server id
     int duplicate = 0; ///< left out by the duplicate rule
+    /// Of those, rows stored here before (by a check of the feed before the server took it
+    /// over) that are now known by the server's id.
+    int linked = 0;
 };
 /// Stores the items of stream `streamId` (a "feed/…" of a synchronised feed) as a check stores
 /// a document's: the same duplicate rule, folder-rule queue rows and counts; each new row is
 /// mapped to its server id with the crawl time, and takes the server's read and starred state
-/// without queueing it. Items already mapped are skipped. Also records the feed as checked now.
+/// without queueing it. Items already mapped are skipped. An item the duplicate rule takes for
+/// a row not yet mapped is mapped to that row, so later marks reach it and a later pull knows
+/// it; the two states meet as a reader expects: read on either side is read, starred on either
+/// side starred, and what the server lacks is queued for it. Also records the feed as checked
+/// now.
 RemoteItemsStored StoreRemoteItems(TSQLiteDatabase& db, const std::string& streamId,
                                    std::span<const RemoteItem> items);
 

@@ -339,6 +339,50 @@ TEST_F(SyncScenarioTest, AnOpmlImportSubscribesOnTheServerFirstAndLeavesOutWhatI
     EXPECT_THAT(synced.out, HasSubstr("new items\t6\n"));
 }
 
+// A feed the program checked itself before the server subscribed to it: the first sync takes
+// it over, finds its items again and links them to the server's ids rather than storing them
+// twice, so a read mark made there reaches them and a read made here goes there.
+TEST_F(SyncScenarioTest, AFeedCheckedHereBeforeKeepsItsItemsAndTheirMarksMeet) {
+    std::string rss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>own</title>"
+                      "<link>" +
+                      m_server.Url("/") + "</link><description>d</description>";
+    for (int i = 3; i >= 1; --i)
+        rss += "<item><title>Own " + std::to_string(i) + "</title><link>" +
+               m_server.Url("/own/" + std::to_string(i)) + "</link><guid>own-" + std::to_string(i) +
+               "</guid><pubDate>Tue, 0" + std::to_string(i) +
+               " Dec 2026 10:00:00 +0000</pubDate><description>Text of own " + std::to_string(i) +
+               "</description></item>";
+    m_server.Serve("/own.xml", rss + "</channel></rss>", "application/rss+xml");
+    ASSERT_EQ(Run({"add-feed", Url("/own.xml"), "--no-discover"}).exitCode, 0);
+    auto db = Open();
+    const auto feedId = Count(*db, "SELECT feed_id FROM feeds WHERE xml_url LIKE '%own.xml'");
+    ASSERT_EQ(Run({"check", QString::number(feedId)}).exitCode, 0);
+    ASSERT_EQ(Count(*db, "SELECT COUNT(*) FROM items WHERE feed_id=" + std::to_string(feedId)), 3);
+    const auto readHere = Count(*db, "SELECT item_id FROM items WHERE title='Own 1' AND feed_id=" +
+                                         std::to_string(feedId));
+    ASSERT_EQ(Run({"mark-read", QString::number(readHere)}).exitCode, 0);
+
+    m_fresh->Post("/reader/api/0/subscription/quickadd", "quickadd=" + m_server.Url("/own.xml"));
+    ASSERT_EQ(Login().exitCode, 0);
+    const CliResult first = Sync();
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("new items\t0\n"));
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM items WHERE feed_id=" + std::to_string(feedId)), 3);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sync_items"), 3);
+
+    // The read made here goes to the server; one made there comes here.
+    const CliResult second = Sync();
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_THAT(second.out, HasSubstr("changes sent\t1\n"));
+    EXPECT_EQ(ServerUnread().size(), 2u);
+    const std::int64_t readThere = *ServerUnread().begin();
+    ServerMarks(readThere, "user/-/state/com.google/read");
+    ASSERT_EQ(Sync().exitCode, 0);
+    EXPECT_EQ(Count(*db, "SELECT read FROM items WHERE item_id=" +
+                             std::to_string(LocalItem(*db, readThere))),
+              1);
+}
+
 // kill -9 in the middle of a sync, twice, and the syncs after it: the same as one clean sync of
 // a database that never saw the kills, and no mark made here lost.
 TEST_F(SyncScenarioTest, AKilledSyncAndTheNextGiveWhatOneCleanSyncGives) {

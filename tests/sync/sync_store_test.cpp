@@ -1,5 +1,6 @@
 // The database side of a synchronisation: the server's lists applied, its items stored as a
 // check stores them, its state applied against what is still queued here.
+#include "core/date_helpers.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "store/sync_tables.h"
@@ -7,6 +8,7 @@
 #include "sync/sync_store.h"
 #include "views/item_state.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,55 @@ TEST_F(SyncStoreTest, PulledItemsGoThroughTheDuplicateRuleAndKeepTheServersState
     // A stream that is no feed here stores nothing.
     EXPECT_EQ(StoreRemoteItems(*m_db, "feed/99", std::vector<RemoteItem>{Item(20, "z", 1)}).feedId,
               0);
+}
+
+// A feed the program checked before the server took it over holds rows the duplicate rule
+// finds again in the server's items: each is linked to its server id instead, so the server's
+// marks reach it and a later pull knows it. Read or starred on either side stays so, and what
+// the server lacks is queued for it.
+TEST_F(SyncStoreTest, AnItemAlreadyStoredHereIsLinkedToItsServerIdAndTheStatesMeet) {
+    Subscribe();
+    const auto stored = [&](const std::string& title, std::int64_t id, bool read, int color) {
+        const RemoteItem like = Item(id, title, 0);
+        m_db->Execute("INSERT INTO items (feed_id, timestamp, title, link, description, read, "
+                      "item_color) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                      {m_feed,
+                       FormatTimestamp(QDateTime::fromSecsSinceEpoch(like.published)).toStdString(),
+                       title, like.link, like.contentHtml, read ? 1 : 0, color});
+        return static_cast<int>(m_db->LastInsertId());
+    };
+    const int a = stored("a", 10, true, 0);
+    const int b = stored("b", 11, false, kStarredItemColor);
+    const int c = stored("c", 12, false, 0);
+    m_db->Execute("UPDATE feeds SET items_total=3, items_read=1 WHERE feed_id=?", {m_feed});
+
+    const RemoteItemsStored first = StoreRemoteItems(
+        *m_db, "feed/1",
+        std::vector<RemoteItem>{Item(10, "a", 1000), Item(11, "b", 1001, true),
+                                Item(12, "c", 1002, false, true), Item(13, "d", 1003)});
+    EXPECT_EQ(first.stored, 1);
+    EXPECT_EQ(first.linked, 3);
+    EXPECT_EQ(ItemOf(10), a);
+    EXPECT_EQ(ItemOf(11), b);
+    EXPECT_EQ(ItemOf(12), c);
+    EXPECT_EQ(ReadOf(a), 1);
+    EXPECT_EQ(ReadOf(b), 1);
+    EXPECT_EQ(ColorOf(b), kStarredItemColor);
+    EXPECT_EQ(ColorOf(c), kStarredItemColor);
+    EXPECT_EQ(Integer("SELECT items_total FROM feeds WHERE feed_id=?", {m_feed}), 4);
+    EXPECT_EQ(Integer("SELECT items_read FROM feeds WHERE feed_id=?", {m_feed}), 2);
+    std::vector<std::pair<StateChangeKind, std::int64_t>> queued;
+    for (const QueuedChange& change : PendingSyncChanges(*m_db, 100))
+        queued.emplace_back(change.change.kind, change.change.itemId);
+    EXPECT_EQ(queued, (std::vector<std::pair<StateChangeKind, std::int64_t>>{
+                          {StateChangeKind::Read, 10}, {StateChangeKind::Star, 11}}));
+
+    // The next page of the same items: all known by their ids now.
+    const RemoteItemsStored again = StoreRemoteItems(
+        *m_db, "feed/1", std::vector<RemoteItem>{Item(10, "a", 1000), Item(11, "b", 1001, true)});
+    EXPECT_EQ(again.known, 2);
+    EXPECT_EQ(again.linked, 0);
+    EXPECT_EQ(Integer("SELECT count(*) FROM items"), 4);
 }
 
 TEST_F(SyncStoreTest, TheQueueIsReadInOrderAndOnlyWhatWasSentIsForgotten) {
