@@ -305,6 +305,12 @@ void TMainForm::ShowMessage(const QString& text) {
 
 void TMainForm::NewItemsArrived(int feedId, int newItems) {
     m_notices->CollectNewItems(feedId, newItems);
+    if (newItems <= 0 || !m_retrieval)
+        return;
+    // As a check of the feed would: its sound, when the user wants to hear new items.
+    const RetrievalSettings& settings = m_retrieval->Settings();
+    if (settings.playNewItemSound && !settings.newItemSoundFile.isEmpty())
+        PlayNewItemSound(settings.newItemSoundFile);
 }
 
 void TMainForm::ReportingFailures(const std::function<void()>& work) {

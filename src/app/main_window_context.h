@@ -35,7 +35,7 @@ public:
     /// Shows `text` in the status bar's first panel, where messages for the user go.
     virtual void ShowMessage(const QString& text) = 0;
     /// `newItems` new items of the feed came other than by a check (from a synchronisation
-    /// server): told in a desktop notice as a check's new items are.
+    /// server): told in a desktop notice, and with the new-item sound, as a check's are.
     virtual void NewItemsArrived(int feedId, int newItems) = 0;
 
 protected:
