@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@ using std::chrono::milliseconds;
 
 // Far more than any client here runs at once, so the servers are never what makes one wait.
 constexpr std::size_t kServerThreads = 512;
+constexpr int kListenBacklog = 1024;
 const char* const kLastModified = "Wed, 05 Jan 2005 08:04:09 GMT";
 
 // Every host's server hands its connections to the one pool the feeds own.
@@ -79,6 +81,13 @@ LoopbackFeeds::LoopbackFeeds(LoopbackFeedsOptions options)
         m_documents.push_back(BenchFeedDocument(m_options.itemsPerFeed, i + 1));
     for (int host = 0; host < m_options.hosts && m_listening; ++host) {
         auto server = std::make_unique<httplib::Server>();
+        // As a real server answers: no small write held back for the client's acknowledgement.
+        server->set_tcp_nodelay(true);
+        auto listening = std::make_shared<int>(-1);
+        server->set_socket_options([listening](socket_t socket) {
+            httplib::default_socket_options(socket);
+            *listening = socket;
+        });
         // httplib owns and deletes the queue it is given.
         server->new_task_queue = [this] {
             return new SharedQueue(*m_pool);
@@ -97,6 +106,10 @@ LoopbackFeeds::LoopbackFeeds(LoopbackFeedsOptions options)
             std::fprintf(stderr, "cannot listen on %s:%d\n", Address(host).c_str(), m_port);
             break;
         }
+        // The library listens with a backlog of 5: a client opening dozens of connections at
+        // once would see most of them wait a second for their handshake to be retried, which no
+        // real feed server makes it do. Listening again only lengthens the queue.
+        ::listen(*listening, kListenBacklog);
         httplib::Server& bound = *server;
         m_servers.push_back(std::move(server));
         m_listeners.emplace_back([&bound] { bound.listen_after_bind(); });

@@ -31,8 +31,11 @@ constexpr std::chrono::milliseconds kLongestWaitForTheLog{250};
 constexpr std::chrono::milliseconds kPollInterval{50};
 
 // The longest a choosing spends reading the addresses of feeds new to the queue; the rest are
-// read at the next one, a poll later. A main-thread step stays well inside one frame.
+// read at the next one. A main-thread step stays well inside one frame.
 constexpr std::chrono::milliseconds kLearningBudget{4};
+// The pause between two such choosings: enough for the window to run its own events, short
+// enough that a long queue's feeds do not wait a poll each while free slots go unused.
+constexpr std::chrono::milliseconds kLearningPause{1};
 
 /// The host name a feed's transfers are counted under.
 std::string HostOf(const std::string& url) {
@@ -140,10 +143,18 @@ void TDownloadXMLThread::run() {
         }
         for (const int feedId : aborts)
             fetch.Abort(feedId);
-        for (const auto& [feedId, result] : fetch.Perform(kPollInterval)) {
+        const std::vector<std::pair<int, FetchResult>> finished =
+            fetch.Perform(tryStart ? kLearningPause : kPollInterval);
+        if (finished.empty())
+            continue;
+        MarkEnded(finished);
+        // A wave of answers is written one by one on the main thread, behind the parser's
+        // steps; the slots they free are filled first, so the network does not wait for that.
+        if (!IsPaused())
+            (void)StartTransfers(fetch, fetch.Quiet(m_quietTime.After(m_quietAfter)));
+        for (const auto& [feedId, result] : finished)
             Finish(feedId, result);
-            tryStart = true;
-        }
+        tryStart = true;
     }
     // Transfers still running at a stop are dropped with the multi handle; the queues go too,
     // and a later start begins with none running.
@@ -190,10 +201,12 @@ TDownloadXMLThread::StartPlan TDownloadXMLThread::ChooseAndPrepare(std::size_t q
     {
         const std::lock_guard lock(m_runningMutex);
         for (const Running& transfer : m_running) {
-            ++perHost[transfer.host];
             inFlight.insert(transfer.feedId);
+            if (transfer.ended)
+                continue;
+            ++perHost[transfer.host];
+            ++running;
         }
-        running = m_running.size();
     }
     // A quiet transfer holds a connection but no slot: the ceiling counts it, the limit not.
     const std::size_t counted = running - std::min(quiet, running);
@@ -308,8 +321,21 @@ std::optional<FetchRequest> TDownloadXMLThread::Prepare(int feedId,
     const std::lock_guard lock(m_runningMutex);
     m_running.push_back(
         {feedId, host, DecodeUtf8(row.TextField(1)), QString::fromStdString(fetch.url)});
-    m_peak = std::max(m_peak, m_running.size());
+    m_peak = std::max(m_peak, static_cast<std::size_t>(std::count_if(
+                                  m_running.begin(), m_running.end(),
+                                  [](const Running& transfer) { return !transfer.ended; })));
     return fetch;
+}
+
+void TDownloadXMLThread::MarkEnded(const std::vector<std::pair<int, FetchResult>>& finished) {
+    const std::lock_guard lock(m_runningMutex);
+    for (const auto& [feedId, result] : finished) {
+        if (result.firstByteAfter)
+            m_quietTime.Heard(*result.firstByteAfter);
+        for (Running& transfer : m_running)
+            if (transfer.feedId == feedId)
+                transfer.ended = true;
+    }
 }
 
 void TDownloadXMLThread::Finish(int feedId, const FetchResult& result) {
@@ -318,8 +344,6 @@ void TDownloadXMLThread::Finish(int feedId, const FetchResult& result) {
         return;
     const FetchRequest request = std::move(found->second);
     m_requests.erase(found);
-    if (result.firstByteAfter)
-        m_quietTime.Heard(*result.firstByteAfter);
     // A document is about to be written: while the log is long, wait here rather than make it
     // longer (see BackgroundCheckpoint::WaitForRoom); the other transfers wait in the network.
     if (result.ok && !result.notModified && m_context.checkpoint != nullptr)

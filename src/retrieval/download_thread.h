@@ -60,6 +60,9 @@ private:
         std::string host;
         QString title;
         QString url;
+        /// The transfer is over and its answer waits to be written: it holds no slot, though the
+        /// feed is not free to start again until the answer is written.
+        bool ended = false;
     };
 
     /// What one choosing hands to the worker thread.
@@ -88,6 +91,8 @@ private:
     /// On the main thread: the request for one feed, or none when it may not start now (its
     /// address has moved to a busy host) or at all (then it has left the queue).
     std::optional<FetchRequest> Prepare(int feedId, std::map<std::string, int>& perHost);
+    /// Frees the slots of transfers that have ended, before their answers are written.
+    void MarkEnded(const std::vector<std::pair<int, FetchResult>>& finished);
     void Finish(int feedId, const FetchResult& result);
     /// On the main thread: what a finished request of the feed leaves in the database and the
     /// queues.
