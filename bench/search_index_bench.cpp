@@ -3,7 +3,8 @@
 // (one "SELECT title, description, author FROM items" read in full, the compiled pattern
 // matched on each row, one thread) measured in the same run; what building the index takes;
 // the database's size with and without it; and what the index costs the store's own insert
-// path (the step that stores a checked document's new items).
+// path (the step that stores a checked document's new items) and the indexing of those items that
+// follows once the workers are idle.
 // Usage: search_index_bench [FOLDER] [ITEMS] [STORED]   (FOLDER keeps the generated database
 // and its indexed copy between runs; STORED items are inserted for the store figures.)
 #include "core/text_helpers.h"
@@ -77,9 +78,11 @@ QString IndexedCopy(const QString& corpus) {
 }
 
 /// Stores `documents` through the store's insert path into a new database, with or without
-/// the index: one call per checked document, as the parse worker makes them.
+/// the index: one call per checked document, as the parse worker makes them. With the index,
+/// `catchUpSeconds` receives what indexing the new items afterwards takes, in the batches the
+/// program's idle step uses.
 double StoreSeconds(const QString& path, const std::vector<std::vector<ItemFields>>& documents,
-                    bool withIndex) {
+                    bool withIndex, double* catchUpSeconds = nullptr) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
     TSQLiteDatabase db(path.toStdString());
@@ -94,7 +97,13 @@ double StoreSeconds(const QString& path, const std::vector<std::vector<ItemField
         ComparisonSet compared(feedId, document.size());
         InsertNewItems(db, {feedId, false, "2026-12-13 12:00:00"}, compared, document);
     }
-    return Seconds(clock);
+    const double stored = Seconds(clock);
+    if (withIndex && catchUpSeconds != nullptr) {
+        clock.restart();
+        IndexNewSearchItems(db, {}, 256);
+        *catchUpSeconds = Seconds(clock);
+    }
+    return stored;
 }
 
 } // namespace
@@ -120,6 +129,15 @@ int main(int argc, char** argv) {
     const QString corpus = SearchCorpusPath(folder, items);
     const QString indexed = IndexedCopy(corpus);
     TSQLiteDatabase db(indexed.toStdString());
+    {
+        // An index from before the high mark gets it as the program starts.
+        const bool withoutMark = ReadSearchIndexState(db).withoutHighMark;
+        QElapsedTimer upgrade;
+        upgrade.start();
+        CreateSearchIndex(db);
+        if (withoutMark)
+            std::printf("gave the index its high mark in %.0f ms\n", upgrade.nsecsElapsed() / 1e6);
+    }
     QElapsedTimer sizing;
     sizing.start();
     const double indexMiB = SearchIndexBytes(db) / 1048576.0;
@@ -183,9 +201,12 @@ int main(int argc, char** argv) {
     const QString storePath = folder + QStringLiteral("/store_index_bench.rdb");
     double without = 1e9;
     double with = 1e9;
+    double catchUp = 1e9;
     for (int round = 0; round < 2; ++round) {
         without = std::min(without, StoreSeconds(storePath, documents, false));
-        with = std::min(with, StoreSeconds(storePath, documents, true));
+        double indexing = 0;
+        with = std::min(with, StoreSeconds(storePath, documents, true, &indexing));
+        catchUp = std::min(catchUp, indexing);
     }
     const double withMiB = FileMiB(storePath);
     (void)StoreSeconds(storePath, documents, false);
@@ -198,5 +219,8 @@ int main(int argc, char** argv) {
                 "items/s, %.1f MiB): x%.2f\n",
                 stored, without, stored / without, withoutMiB, with, stored / with, withMiB,
                 with / without);
+    std::printf("  indexing them afterwards, in transactions of 256 ids: %.3f s (%.0f items/s), "
+                "x%.2f of the store without the index; store and indexing together x%.2f\n",
+                catchUp, stored / catchUp, catchUp / without, (with + catchUp) / without);
     return 0;
 }

@@ -139,6 +139,7 @@ int RunChecks(const CommandLine& line, bool all) {
     retrieval.Start();
     retrieval.WaitUntilIdle();
     retrieval.Stop();
+    IndexNewItemsBeforeExit(*db);
 
     bool allSucceeded = unknown.empty() && imported.empty() && synchronised.empty();
     const auto titleOf = [&db](int feedId) {

@@ -49,6 +49,9 @@ int RunSearchIndex(const CommandLine& line);
 /// Builds what is missing of the search index with progress on stderr: 0, or the failure
 /// status when this SQLite cannot keep one.
 int BuildSearchIndexForInit(TSQLiteDatabase& db);
+/// Indexes the items a command has just stored, before it exits (the program does it when its
+/// workers go idle). A failure only leaves them to be scanned: the command's outcome stands.
+void IndexNewItemsBeforeExit(TSQLiteDatabase& db) noexcept;
 int RunListLinks(const CommandLine& line);
 int RunImportOpml(const CommandLine& line);
 int RunExportOpml(const CommandLine& line);

@@ -227,6 +227,7 @@ int RunImportRss(const CommandLine& line) {
         }
     }
     const RssImportResult result = ImportRssFile(*db, *feedId, path);
+    IndexNewItemsBeforeExit(*db);
     if (!result.error.isEmpty()) {
         if (created)
             db->Execute("DELETE FROM feeds WHERE feed_id=?", {*feedId});

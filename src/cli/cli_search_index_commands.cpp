@@ -30,6 +30,14 @@ bool BuildWithProgress(TSQLiteDatabase& db) {
 
 } // namespace
 
+void IndexNewItemsBeforeExit(TSQLiteDatabase& db) noexcept {
+    try {
+        (void)IndexNewSearchItems(db);
+    } catch (const std::exception&) {
+        // Searches test the items the index does not hold yet.
+    }
+}
+
 int BuildSearchIndexForInit(TSQLiteDatabase& db) {
     return BuildWithProgress(db) ? 0 : kExitFailure;
 }

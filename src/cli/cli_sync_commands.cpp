@@ -111,6 +111,7 @@ int RunSyncCommand(const CommandLine& line) {
     if (!password)
         return kExitFailure;
     const SyncReport report = RunSync(*db, *password);
+    IndexNewItemsBeforeExit(*db);
     if (report.error.Failed()) {
         Err() << "nimbrel-cli: sync failed: " << QString::fromStdString(report.error.message)
               << '\n';
@@ -140,6 +141,7 @@ int RunSyncSubscribe(const CommandLine& line) {
         return kExitFailure;
     const SyncReport report =
         SubscribeOnServer(*db, *password, arguments[0].toStdString(), label.toStdString());
+    IndexNewItemsBeforeExit(*db);
     if (report.error.Failed()) {
         Err() << "nimbrel-cli: sync-subscribe failed: "
               << QString::fromStdString(report.error.message) << '\n';

@@ -7,6 +7,8 @@
 #include "store/mapped_reads.h"
 #include "store/sqlite_database.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,15 +33,33 @@ double TrigramShare(TSQLiteDatabase& db, const QString& quotedTrigram, int above
 }
 
 /// The ids the index names in `above` to `upTo` for `query`, with the items whose texts hold
-/// a NUL (the index stops reading a text there, so they are candidates whatever they hold),
-/// ascending.
-std::vector<int> IndexCandidates(TSQLiteDatabase& db, const QString& query, int above, int upTo) {
+/// a NUL (the index stops reading a text there, so they are candidates whatever they hold) and
+/// every item above `upTo` up to `highest` (new, not indexed yet), ascending.
+std::vector<int> Candidates(TSQLiteDatabase& db, const QString& query, int above, int upTo,
+                            int highest) {
+    // Three lists each in id order, merged here: a UNION would sort them all again.
     std::vector<int> ids;
-    db.ForEachRow("SELECT rowid FROM items_search WHERE items_search MATCH ?1 AND rowid > ?2 AND "
-                  "rowid <= ?3 UNION SELECT item_id FROM items_search_nul WHERE item_id > ?2 AND "
-                  "item_id <= ?3 ORDER BY 1",
-                  {query, above, upTo},
-                  [&ids](const TSQLiteRow& row) { ids.push_back(row.IntegerField(0)); });
+    const auto into = [](std::vector<int>& list) {
+        return [&list](const TSQLiteRow& row) {
+            list.push_back(row.IntegerField(0));
+        };
+    };
+    db.ForEachRow("SELECT rowid FROM items_search WHERE items_search MATCH ? AND rowid > ? AND "
+                  "rowid <= ? ORDER BY rowid",
+                  {query, above, upTo}, into(ids));
+    std::vector<int> withNul;
+    db.ForEachRow("SELECT item_id FROM items_search_nul WHERE item_id > ? AND item_id <= ? ORDER "
+                  "BY item_id",
+                  {above, upTo}, into(withNul));
+    if (!withNul.empty()) {
+        std::vector<int> merged;
+        merged.reserve(ids.size() + withNul.size());
+        std::set_union(ids.begin(), ids.end(), withNul.begin(), withNul.end(),
+                       std::back_inserter(merged));
+        ids = std::move(merged);
+    }
+    db.ForEachRow("SELECT item_id FROM items WHERE item_id > ? AND item_id <= ? ORDER BY item_id",
+                  {upTo, highest}, into(ids));
     return ids;
 }
 
@@ -63,13 +83,16 @@ std::optional<SearchSummary> RunIndexedSearch(TSQLiteDatabase& db, const SearchR
     if (!db.InTransaction())
         snapshot = std::make_unique<TransactionGuard>(db);
     const SearchIndexState state = ReadSearchIndexState(db);
-    if (!state.present || state.unindexedUpTo >= highestItemId)
-        return std::nullopt;
     const int above = state.unindexedUpTo;
+    const int upTo = std::min(state.indexedUpTo, highestItemId);
+    // Mostly new items the index does not hold yet (a first check into a new database): the
+    // scan reads them faster than lookups one by one.
+    if (!state.present || upTo <= above || highestItemId - upTo > upTo - above)
+        return std::nullopt;
     // Every candidate is tested anyway, so the index is asked only for the rarest trigrams of
     // each sequence: a common one would cost a long list for the same candidates.
-    const TrigramChoice choice{[&db, above, highestItemId](const QString& trigram) {
-                                   return TrigramShare(db, trigram, above, highestItemId);
+    const TrigramChoice choice{[&db, above, upTo](const QString& trigram) {
+                                   return TrigramShare(db, trigram, above, upTo);
                                },
                                2};
     const std::optional<QString> query =
@@ -86,7 +109,7 @@ std::optional<SearchSummary> RunIndexedSearch(TSQLiteDatabase& db, const SearchR
         summary.stopped = scanned.stopped;
     }
     if (!summary.stopped) {
-        const std::vector<int> candidates = IndexCandidates(db, *query, above, highestItemId);
+        const std::vector<int> candidates = Candidates(db, *query, above, upTo, highestItemId);
         const SearchSummary tested =
             TestCandidateItems(db, request, pattern, control, candidates, highestItemId,
                                request.threads > 0 ? request.threads : ScanWorkerCount());

@@ -9,6 +9,7 @@
 #include "retrieval/feed_store.h"
 #include "retrieval/parse_thread.h"
 #include "store/background_checkpoint.h"
+#include "store/search_index_catch_up.h"
 #include "store/sqlite_database.h"
 #include "store/sync_tables.h"
 
@@ -33,8 +34,10 @@ FeedRetrieval::FeedRetrieval(TSQLiteDatabase& db, RetrievalObserver& observer,
     m_schedulingTimer.setInterval(kSchedulingIntervalMs);
     m_idleTimer.setInterval(kIdleLookIntervalMs);
     QObject::connect(&m_idleTimer, &QTimer::timeout, [this] {
-        if (m_checkpoint && AllIdle())
-            m_checkpoint->TruncateIfWritten();
+        if (!m_checkpoint || !AllIdle())
+            return;
+        m_checkpoint->TruncateIfWritten();
+        m_searchIndexCatchUp->Nudge();
     });
     QObject::connect(&m_schedulingTimer, &QTimer::timeout, [this] {
         // A timer slot must not throw into the event loop; the next pass tries again.
@@ -57,6 +60,7 @@ void FeedRetrieval::Start() {
     m_started = true;
     m_checkpoint = std::make_unique<BackgroundCheckpoint>(m_context.db);
     m_context.checkpoint = m_checkpoint.get();
+    m_searchIndexCatchUp = std::make_unique<SearchIndexCatchUp>(m_context.db.Path());
     m_idleTimer.start();
     m_downloader->start(QThread::NormalPriority);
     // Lowest rather than idle scheduling: an idle-class thread can starve outright while any
@@ -86,6 +90,7 @@ void FeedRetrieval::Stop() {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     m_context.checkpoint = nullptr;
+    m_searchIndexCatchUp.reset();
     m_checkpoint.reset();
     m_started = false;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BackgroundCheckpoint;
+class SearchIndexCatchUp;
 class TDownloadXMLThread;
 class TParseXMLThread;
 class TFeedIconThread;
@@ -78,9 +79,12 @@ private:
     std::unique_ptr<TFeedIconThread> m_icons;
     /// While the workers run: their commits never pay for copying the log into the file.
     std::unique_ptr<BackgroundCheckpoint> m_checkpoint;
+    /// While the workers run: indexes the items they stored for searching once they are idle,
+    /// outside their own transactions.
+    std::unique_ptr<SearchIndexCatchUp> m_searchIndexCatchUp;
     QTimer m_schedulingTimer;
     /// While the workers run: looks for the moment they have all gone idle, when the log can
-    /// be emptied without holding up a writer.
+    /// be emptied and new items indexed without holding up a writer.
     QTimer m_idleTimer;
     bool m_started = false;
 };

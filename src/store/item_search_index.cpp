@@ -18,8 +18,9 @@ constexpr const char* kCreateTable =
     "CREATE VIRTUAL TABLE items_search USING fts5(title, description, author, content='', "
     "tokenize='trigram', detail=none, columnsize=0)";
 
-constexpr const char* kCreateState = "CREATE TABLE items_search_state (unindexed_up_to INTEGER "
-                                     "NOT NULL, stale_rows INTEGER NOT NULL DEFAULT 0)";
+constexpr const char* kCreateState =
+    "CREATE TABLE items_search_state (unindexed_up_to INTEGER NOT NULL, stale_rows INTEGER NOT "
+    "NULL DEFAULT 0, indexed_up_to INTEGER NOT NULL DEFAULT 0)";
 
 /// Stale rows below this many are never worth a new build.
 constexpr int kStaleRowsWorthABuild = 100000;
@@ -33,13 +34,19 @@ constexpr const char* kCreateNulItems =
 #define NIMBREL_HAS_NUL(row)                                                                       \
     "(instr(" row ".title, char(0)) OR instr(" row ".description, char(0)) OR instr(" row          \
     ".author, char(0)))"
-#define NIMBREL_ABOVE_MARK(row) row ".item_id > (SELECT unindexed_up_to FROM items_search_state)"
+// Only items between the two marks are indexed as they are written. New items come above the
+// high mark: storing them stays as cheap as without the index (tokenizing a text costs several
+// times its insert), and `IndexNewSearchItems` indexes them afterwards, outside the writer's
+// transaction.
+#define NIMBREL_BETWEEN_MARKS(row)                                                                 \
+    "EXISTS (SELECT 1 FROM items_search_state WHERE " row ".item_id > unindexed_up_to AND " row    \
+    ".item_id <= indexed_up_to)"
 #define NIMBREL_INDEX(row)                                                                         \
     "INSERT INTO items_search (rowid, title, description, author) SELECT " row ".item_id, " row    \
-    ".title, " row ".description, " row ".author WHERE " NIMBREL_ABOVE_MARK(                       \
+    ".title, " row ".description, " row ".author WHERE " NIMBREL_BETWEEN_MARKS(                    \
         row) "; "                                                                                  \
              "INSERT OR IGNORE INTO items_search_nul (item_id) SELECT " row                        \
-             ".item_id WHERE " NIMBREL_ABOVE_MARK(row) " AND " NIMBREL_HAS_NUL(row) "; "
+             ".item_id WHERE " NIMBREL_BETWEEN_MARKS(row) " AND " NIMBREL_HAS_NUL(row) "; "
 // A removed or changed item's trigrams stay in the index: taking them out would cost as much as
 // putting them in (the index keeps no texts, so it must be handed the old ones to tokenize
 // again), and deleting a large feed would hold the window for half a minute. Left in, they
@@ -48,7 +55,8 @@ constexpr const char* kCreateNulItems =
 // what is live.
 #define NIMBREL_UNINDEX(row)                                                                       \
     "UPDATE items_search_state SET stale_rows = stale_rows + 1 WHERE " row                         \
-    ".item_id > unindexed_up_to; DELETE FROM items_search_nul WHERE item_id = " row ".item_id; "
+    ".item_id > unindexed_up_to AND " row ".item_id <= indexed_up_to; DELETE FROM "                \
+    "items_search_nul WHERE item_id = " row ".item_id; "
 
 constexpr const char* kTriggers[] = {
     "CREATE TRIGGER items_search_insert AFTER INSERT ON items BEGIN " NIMBREL_INDEX("new") "END",
@@ -67,7 +75,7 @@ constexpr const char* kListNulBatch =
     "AND item_id <= ? AND " NIMBREL_HAS_NUL("items");
 
 #undef NIMBREL_HAS_NUL
-#undef NIMBREL_ABOVE_MARK
+#undef NIMBREL_BETWEEN_MARKS
 #undef NIMBREL_INDEX
 #undef NIMBREL_UNINDEX
 
@@ -115,8 +123,8 @@ bool SearchIndexFoldsAsciiLookalikes() {
 }
 
 bool SearchIndexState::WantsNewBuild() const {
-    // Ids above the mark bound the live indexed items from above.
-    return staleRows > kStaleRowsWorthABuild && staleRows > highestItemId - unindexedUpTo;
+    // Ids between the marks bound the live indexed items from above.
+    return staleRows > kStaleRowsWorthABuild && staleRows > indexedUpTo - unindexedUpTo;
 }
 
 bool SearchIndexSupported() {
@@ -139,61 +147,129 @@ SearchIndexState ReadSearchIndexState(TSQLiteDatabase& db) {
         state.present = true;
     } catch (const ESQLiteException&) {
         // A state table of another shape: not an index this program can trust.
+        return state;
+    }
+    const TSQLiteTable columns =
+        db.Query("SELECT count(*) FROM pragma_table_info('items_search_state') WHERE name = "
+                 "'indexed_up_to'");
+    if (columns.IntegerField(0) == 0) {
+        // An index from before the high mark: its triggers index every item as it is stored.
+        state.indexedUpTo = state.highestItemId;
+        state.withoutHighMark = true;
+    } else {
+        state.indexedUpTo =
+            db.Query("SELECT indexed_up_to FROM items_search_state").IntegerField(0);
     }
     return state;
 }
 
+namespace {
+
+void CreateTriggers(TSQLiteDatabase& db) {
+    for (const char* trigger : kTriggerNames)
+        db.Execute(std::string("DROP TRIGGER IF EXISTS ") + trigger);
+    for (const char* trigger : kTriggers)
+        db.Execute(trigger);
+}
+
+} // namespace
+
 bool CreateSearchIndex(TSQLiteDatabase& db) {
     if (!SearchIndexSupported())
         return false;
+    const auto fine = [](const SearchIndexState& state) {
+        return state.present && !state.WantsNewBuild() && !state.withoutHighMark;
+    };
     // Most starts find the index there: no write lock is taken for that.
-    if (const SearchIndexState state = ReadSearchIndexState(db);
-        state.present && !state.WantsNewBuild())
+    if (fine(ReadSearchIndexState(db)))
         return true;
     TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
-    if (const SearchIndexState state = ReadSearchIndexState(db);
-        state.present && !state.WantsNewBuild())
+    const SearchIndexState state = ReadSearchIndexState(db);
+    if (fine(state))
         return true;
+    if (state.present && !state.WantsNewBuild()) {
+        // Everything above its low mark is indexed already: the high mark starts at the top.
+        db.Execute("ALTER TABLE items_search_state ADD COLUMN indexed_up_to INTEGER NOT NULL "
+                   "DEFAULT 0");
+        db.Execute("UPDATE items_search_state SET indexed_up_to = ?", {state.highestItemId});
+        CreateTriggers(db);
+        transaction.commit();
+        return true;
+    }
     // Leftovers of an index made by hand or half removed, or one mostly of removed items, are
     // replaced whole.
     DropIndexObjects(db);
     db.Execute(kCreateTable);
     db.Execute(kCreateState);
     db.Execute(kCreateNulItems);
-    db.Execute("INSERT INTO items_search_state (unindexed_up_to) SELECT coalesce(max(item_id), 0) "
-               "FROM items");
-    for (const char* trigger : kTriggers)
-        db.Execute(trigger);
+    db.Execute("INSERT INTO items_search_state (unindexed_up_to, indexed_up_to) SELECT "
+               "coalesce(max(item_id), 0), coalesce(max(item_id), 0) FROM items");
+    CreateTriggers(db);
     transaction.commit();
     return true;
+}
+
+bool IndexNewSearchItems(TSQLiteDatabase& db, const std::function<bool()>& keepGoing,
+                         int batchItems) {
+    batchItems = std::max(batchItems, 1);
+    for (;;) {
+        // Asked outside the write lock first: a caught-up index, the usual case, costs no lock.
+        if (const SearchIndexState state = ReadSearchIndexState(db);
+            !state.present || state.withoutHighMark || state.indexedUpTo >= state.highestItemId)
+            return true;
+        TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
+        const SearchIndexState state = ReadSearchIndexState(db);
+        if (!state.present || state.withoutHighMark || state.indexedUpTo >= state.highestItemId)
+            return true;
+        const int mark = state.indexedUpTo;
+        const int next = static_cast<int>(
+            std::min<std::int64_t>(std::int64_t{mark} + batchItems, state.highestItemId));
+        db.Execute(kIndexBatch, {mark, next});
+        db.Execute(kListNulBatch, {mark, next});
+        db.Execute("UPDATE items_search_state SET indexed_up_to=?", {next});
+        transaction.commit();
+        if (next < state.highestItemId && keepGoing && !keepGoing())
+            return false;
+    }
 }
 
 bool BuildSearchIndex(TSQLiteDatabase& db, const SearchIndexProgress& progress, int batchItems) {
     if (!CreateSearchIndex(db))
         return false;
-    const int total = ReadSearchIndexState(db).unindexedUpTo;
+    const SearchIndexState start = ReadSearchIndexState(db);
+    const int below = start.unindexedUpTo;
+    const int total = below + std::max(start.highestItemId - start.indexedUpTo, 0);
     batchItems = std::max(batchItems, 1);
     if (progress && !progress(0, total))
         return total == 0;
+    // The newest items first, as the window's background step would index them.
+    const auto newIndexed = [&db, &start] {
+        return std::max(ReadSearchIndexState(db).indexedUpTo - start.indexedUpTo, 0);
+    };
+    if (!IndexNewSearchItems(
+            db, [&] { return !progress || progress(std::min(newIndexed(), total), total); },
+            batchItems))
+        return false;
+    const int newItems = total - below;
     for (;;) {
         TransactionGuard transaction(db, TransactionGuard::Kind::Immediate);
         // Read inside the write lock: another connection may have built meanwhile.
         const int mark = ReadSearchIndexState(db).unindexedUpTo;
         if (mark <= 0)
-            return true;
+            break;
         const int next = std::max(mark - batchItems, 0);
         db.Execute(kIndexBatch, {next, mark});
         db.Execute(kListNulBatch, {next, mark});
         db.Execute("UPDATE items_search_state SET unindexed_up_to=?", {next});
         transaction.commit();
-        if (next == 0) {
-            if (progress)
-                (void)progress(total, total);
-            return true;
-        }
-        if (progress && !progress(total - std::min(next, total), total))
+        if (next == 0)
+            break;
+        if (progress && !progress(newItems + below - std::min(next, below), total))
             return false;
     }
+    if (progress)
+        (void)progress(total, total);
+    return true;
 }
 
 void DropSearchIndex(TSQLiteDatabase& db, bool compact) {

@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 
+#include <QFile>
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
@@ -77,6 +78,27 @@ TEST_F(CliSearchIndexTest, OwnCommandBuildsReportsAndDrops) {
 
     EXPECT_EQ(Run({"search-index", "--now"}).exitCode, 2);
     EXPECT_EQ(Run({"init", "--search"}).exitCode, 2);
+}
+
+TEST_F(CliSearchIndexTest, ItemsACommandStoresAreIndexedBeforeItExits) {
+    ASSERT_EQ(Run({"search-index"}).exitCode, 0);
+    // Stored by hand after the index: above its high mark, searched all the same.
+    Open()->Execute("INSERT INTO items (feed_id, timestamp, title, description, author, "
+                    "item_color, read) VALUES (1, '2026-02-03 10:00:00', 'Late election news', "
+                    "'body', 'me', 0, 0)");
+    EXPECT_LT(State().indexedUpTo, State().highestItemId);
+    ExpectSameLinesWithAndWithout("a new item not indexed");
+
+    QFile rss(Path("late.xml"));
+    ASSERT_TRUE(rss.open(QIODevice::WriteOnly));
+    rss.write("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Late</title>"
+              "<item><title>Election results, late</title><link>https://example.org/1</link>"
+              "</item></channel></rss>");
+    rss.close();
+    const CliResult imported = Run({"import-rss", Path("late.xml")});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(State().indexedUpTo, State().highestItemId);
+    ExpectSameLinesWithAndWithout("indexed by the command that stored them");
 }
 
 } // namespace

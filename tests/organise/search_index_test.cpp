@@ -196,10 +196,21 @@ protected:
 };
 
 TEST_F(SearchIndexExactness, SameHitsAsTheScanBuiltStoredChangedAndDeleted) {
-    // Some items before the index (built), some after (stored through the triggers).
+    // Some items before the index (built), some after (stored above its high mark, then
+    // indexed by the step that follows a store).
     AddCorpus(2);
     ASSERT_TRUE(BuildSearchIndex(*m_db, {}, 7));
     AddCorpus(2);
+    ExpectSameAsScan("new items not indexed yet");
+    // A program ending between the store and the indexing: the new items are still tested.
+    m_db = std::make_unique<TSQLiteDatabase>(m_dir.filePath("s.rdb").toStdString());
+    ExpectSameAsScan("reopened before the new items were indexed");
+    int batches = 0;
+    EXPECT_FALSE(IndexNewSearchItems(
+        *m_db, [&batches] { return ++batches < 2; }, 7));
+    ExpectSameAsScan("new items half indexed");
+    EXPECT_TRUE(IndexNewSearchItems(*m_db, {}, 7));
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, HighestItemId(*m_db));
     ExpectSameAsScan("built and stored");
     // Every case finds something somewhere, so equal hits are not just two empty lists.
     m_db->Execute("UPDATE items SET title = 'storm ' || title, description = upper(description) "

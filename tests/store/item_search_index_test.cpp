@@ -1,9 +1,12 @@
 #include "store/item_search_index.h"
 #include "store/schema.h"
+#include "store/search_index_catch_up.h"
 #include "store/sqlite_database.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -56,10 +59,23 @@ protected:
     std::unique_ptr<TSQLiteDatabase> m_db;
 };
 
-TEST_F(ItemSearchIndexTest, NewDatabaseIndexesItemsAsTheyAreStored) {
+TEST_F(ItemSearchIndexTest, NewItemsAreIndexedAfterTheirStoreAndChangesAsTheyHappen) {
     ASSERT_TRUE(CreateSearchIndex(*m_db));
     EXPECT_TRUE(ReadSearchIndexState(*m_db).Complete());
     AddItems(3, "Zebra crossing");
+    // Stored above the high mark: the insert leaves them to the step after it.
+    EXPECT_THAT(Matching("\"zeb\""), IsEmpty());
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, 0);
+    int asked = 0;
+    EXPECT_FALSE(IndexNewSearchItems(
+        *m_db, [&asked] { return ++asked > 1; }, 2));
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, 2);
+    EXPECT_THAT(Matching("\"zeb\""), ElementsAre(1, 2));
+    EXPECT_TRUE(IndexNewSearchItems(*m_db));
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, 3);
+    EXPECT_TRUE(IndexNewSearchItems(*m_db)) << "nothing left";
+
+    // Below the high mark, changes reach the index with the write.
     m_db->Execute("UPDATE items SET title='Giraffe' WHERE item_id=1");
     m_db->Execute("UPDATE items SET read=1");
     EXPECT_THAT(Matching("\"zeb\""), testing::IsSupersetOf({2, 3}));
@@ -78,6 +94,7 @@ TEST_F(ItemSearchIndexTest, NewDatabaseIndexesItemsAsTheyAreStored) {
     const SearchIndexState fresh = ReadSearchIndexState(*m_db);
     EXPECT_EQ(fresh.staleRows, 0);
     EXPECT_EQ(fresh.unindexedUpTo, 2);
+    EXPECT_EQ(fresh.indexedUpTo, 2);
     EXPECT_THAT(Matching("\"zeb\" OR \"raf\""), IsEmpty());
     m_db->Execute("INSERT INTO items_search (items_search) VALUES ('integrity-check')");
 }
@@ -86,8 +103,8 @@ TEST_F(ItemSearchIndexTest, BuildReportsProgressStopsAndGoesOnLater) {
     AddItems(25, "Old news");
     ASSERT_TRUE(CreateSearchIndex(*m_db));
     EXPECT_EQ(ReadSearchIndexState(*m_db).unindexedUpTo, 25);
-    AddItems(1, "Fresh news"); // above the mark: indexed at once
-    EXPECT_THAT(Matching("\"new\""), ElementsAre(26));
+    AddItems(1, "Fresh news"); // above the high mark: the build indexes it first
+    EXPECT_THAT(Matching("\"new\""), IsEmpty());
 
     std::vector<std::pair<int, int>> steps;
     EXPECT_FALSE(BuildSearchIndex(
@@ -97,7 +114,7 @@ TEST_F(ItemSearchIndexTest, BuildReportsProgressStopsAndGoesOnLater) {
             return steps.size() < 3;
         },
         10));
-    EXPECT_THAT(steps, ElementsAre(std::pair{0, 25}, std::pair{10, 25}, std::pair{20, 25}));
+    EXPECT_THAT(steps, ElementsAre(std::pair{0, 26}, std::pair{11, 26}, std::pair{21, 26}));
     EXPECT_EQ(ReadSearchIndexState(*m_db).unindexedUpTo, 5);
     EXPECT_EQ(Matching("\"new\"").size(), 21u);
 
@@ -111,6 +128,52 @@ TEST_F(ItemSearchIndexTest, BuildReportsProgressStopsAndGoesOnLater) {
         10));
     EXPECT_THAT(steps, ElementsAre(std::pair{0, 5}, std::pair{5, 5}));
     EXPECT_EQ(Matching("\"new\"").size(), 26u);
+    m_db->Execute("INSERT INTO items_search (items_search) VALUES ('integrity-check')");
+}
+
+TEST_F(ItemSearchIndexTest, CatchUpIndexesNewItemsOnItsOwnConnectionWhenNudged) {
+    ASSERT_TRUE(CreateSearchIndex(*m_db));
+    AddItems(700, "Stored by a check");
+    SearchIndexCatchUp catchUp(Path());
+    catchUp.Nudge();
+    QDeadlineTimer deadline(20000);
+    while (ReadSearchIndexState(*m_db).indexedUpTo < 700 && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        catchUp.Nudge(); // as the idle checks go on nudging while a round is not enough
+    }
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, 700);
+    EXPECT_EQ(Matching("\"che\"").size(), 700u);
+    // Nothing new: a nudge changes nothing, and an in-memory database has no second connection.
+    catchUp.Nudge();
+    SearchIndexCatchUp none(":memory:");
+    none.Nudge();
+}
+
+TEST_F(ItemSearchIndexTest, IndexWithoutAHighMarkGetsOneAtItsHighestItemAndKeepsWhatItHolds) {
+    AddItems(4, "Older index");
+    ASSERT_TRUE(BuildSearchIndex(*m_db));
+    // The shape indexes had before the high mark: every item above the low mark indexed.
+    for (const char* trigger :
+         {"items_search_insert", "items_search_update", "items_search_delete"})
+        m_db->Execute(std::string("DROP TRIGGER ") + trigger);
+    m_db->Execute("ALTER TABLE items_search_state DROP COLUMN indexed_up_to");
+    const SearchIndexState old = ReadSearchIndexState(*m_db);
+    EXPECT_TRUE(old.present);
+    EXPECT_TRUE(old.withoutHighMark);
+    EXPECT_EQ(old.indexedUpTo, 4);
+
+    ASSERT_TRUE(CreateSearchIndex(*m_db));
+    const SearchIndexState upgraded = ReadSearchIndexState(*m_db);
+    EXPECT_FALSE(upgraded.withoutHighMark);
+    EXPECT_EQ(upgraded.indexedUpTo, 4);
+    EXPECT_EQ(upgraded.unindexedUpTo, 0);
+    EXPECT_THAT(Matching("\"old\""), ElementsAre(1, 2, 3, 4)) << "not built again";
+    AddItems(1, "Older still");
+    m_db->Execute("UPDATE items SET title='Renamed' WHERE item_id=2");
+    EXPECT_THAT(Matching("\"old\""), ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(Matching("\"ren\""), ElementsAre(2));
+    EXPECT_TRUE(IndexNewSearchItems(*m_db));
+    EXPECT_THAT(Matching("\"old\""), ElementsAre(1, 2, 3, 4, 5));
     m_db->Execute("INSERT INTO items_search (items_search) VALUES ('integrity-check')");
 }
 
