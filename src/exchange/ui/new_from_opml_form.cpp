@@ -220,6 +220,8 @@ void TNewFromOPMLForm::AddChecked() {
     QString failure;
     try {
         m_lastResult = ImportOpml(m_db, checked, options, m_server, [this](int done, int total) {
+            // Through the server the steps are the feeds it is sent, not the checked outlines.
+            m_progress->setMaximum(total);
             m_progress->setValue(done);
             if (onProgress)
                 onProgress(done, total);
