@@ -239,8 +239,13 @@ TEST_F(SearchTest, ThreadsSharingTheScanTellTheCallerExactlyWhatOneScanDoes) {
     requests.push_back(regexp);
 
     const int highest = HighestItemId(*m_db);
+    // Every third id, removed ones too, handed out as an index's candidates would be.
+    std::vector<int> candidates;
+    for (int id = 3; id <= highest; id += 3)
+        candidates.push_back(id);
     for (SearchRequest& request : requests) {
         request.useIndex = false;
+        std::vector<ScanEvent> whole;
         for (const int stopAt : {0, 1500, 5000}) {
             const std::string name =
                 request.text.toStdString() + " / stop at " + std::to_string(stopAt);
@@ -270,6 +275,31 @@ TEST_F(SearchTest, ThreadsSharingTheScanTellTheCallerExactlyWhatOneScanDoes) {
                 EXPECT_EQ(shared.hits, single.hits) << name;
                 EXPECT_EQ(shared.stopped, single.stopped) << name;
                 EXPECT_EQ(shared.highestItemId, single.highestItemId) << name;
+            }
+
+            // The candidates' events are the scan's for those ids, up to the stop.
+            if (stopAt == 0)
+                whole = expected;
+            std::vector<ScanEvent> ofCandidates;
+            for (const ScanEvent& event : whole) {
+                const int itemId = event.keepGoingId != 0 ? event.keepGoingId : event.hit.itemId;
+                if (itemId % 3 != 0)
+                    continue;
+                ofCandidates.push_back(event);
+                if (stopAt != 0 && event.keepGoingId == stopAt)
+                    break;
+            }
+            for (const int workers : {1, 2, 3}) {
+                SearchSummary tested;
+                const std::vector<ScanEvent> events = Record(
+                    [&](const SearchControl& control) {
+                        return TestCandidateItems(*m_db, request, BuildSearchPattern(request),
+                                                  control, candidates, highest, workers);
+                    },
+                    stopAt, tested);
+                EXPECT_TRUE(events == ofCandidates)
+                    << name << ", candidates, " << workers << " threads";
+                EXPECT_EQ(tested.stopped, stopAt % 3 == 0 && stopAt != 0) << name;
             }
         }
     }
