@@ -2,12 +2,14 @@
 #include "core/language.h"
 #include "retrieval/check_schedule.h"
 #include "retrieval/feed_retrieval.h"
+#include "store/item_search_index.h"
 #include "store/schema.h"
 #include "store/sqlite_database.h"
 #include "subscriptions/feed_operations.h"
 #include "support/local_http_server.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -200,6 +202,22 @@ TEST_F(FeedRetrievalTest, FeedsInEveryCharsetAreStoredOnceAsUtf8) {
     EXPECT_EQ(Count("SELECT count(*) FROM items"), stored);
     for (const int id : ids)
         EXPECT_EQ(m_observer.checked[id], 0);
+}
+
+// The index is not paid for by the store: the items a check stored are indexed for searching
+// once the workers have gone idle, on a connection of its own.
+TEST_F(FeedRetrievalTest, StoredItemsAreIndexedForSearchingOnceTheWorkersAreIdle) {
+    ASSERT_TRUE(CreateSearchIndex(*m_db));
+    m_server.Serve("/rss.xml", Fixture("rss_utf8.xml"));
+    CheckAndWait({Subscribe("/rss.xml")});
+    const int highest = Count("SELECT max(item_id) FROM items");
+    ASSERT_GT(highest, 0);
+    QDeadlineTimer deadline(10000);
+    while (ReadSearchIndexState(*m_db).indexedUpTo < highest && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(ReadSearchIndexState(*m_db).indexedUpTo, highest);
 }
 
 TEST_F(FeedRetrievalTest, AtomAndRdfItemsKeepTheirOwnDates) {
