@@ -1,7 +1,6 @@
 #include "organise/parallel_scan.h"
 
 #include "core/text_helpers.h"
-#include "store/mapped_reads.h"
 #include "store/sqlite_database.h"
 
 #include <sqlite3.h>
@@ -166,7 +165,6 @@ void ReadChunk(TSQLiteDatabase& db, const ChunkPlan& plan, int chunk, const Sear
 void ReadChunks(const std::string& databasePath, const SearchRequest& request,
                 const ChunkPlan& plan, ChunkWindow& window) {
     std::unique_ptr<TSQLiteDatabase> db;
-    std::optional<MappedReads> mapped;
     std::optional<QRegularExpression> pattern;
     QString buffer;
     const auto found = [&](std::string_view text) {
@@ -177,10 +175,9 @@ void ReadChunks(const std::string& databasePath, const SearchRequest& request,
         try {
             if (!db) {
                 db = std::make_unique<TSQLiteDatabase>(databasePath, DatabaseAccess::ReadOnly);
-                // Candidates lie scattered over the file: through a mapping each comes straight
-                // from the system's file cache instead of being copied in by a call of its own.
-                if (plan.candidates)
-                    mapped.emplace(*db);
+                // Read through the connection's own small page cache, not a mapping of the file:
+                // a mapping made for one search costs the kernel more in mapping and unmapping
+                // the scattered pages than copying them does (measured: 15 % of a common word).
                 // One snapshot for all of this worker's chunks, as one query would read.
                 db->Execute("BEGIN");
                 pattern = BuildSearchPattern(request);
