@@ -26,10 +26,20 @@ TOnLineHelpForm::TOnLineHelpForm(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
 
-    connect(m_browser, &QWebEngineView::loadStarted, this,
-            [this] { setWindowTitle(QString::fromLatin1(kCaption)); });
-    connect(m_browser, &QWebEngineView::loadFinished, this,
-            [this] { setWindowTitle(m_browser->title()); });
+    connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
+        m_loading = true;
+        setWindowTitle(QString::fromLatin1(kCaption));
+    });
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this] {
+        m_loading = false;
+        setWindowTitle(m_browser->title());
+    });
+    // On a busy machine the engine may tell the new page's title after its load has finished,
+    // when the caption would still name the page before.
+    connect(m_browser, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+        if (!m_loading)
+            setWindowTitle(title);
+    });
     connect(m_browser, &EmbeddedBrowser::linkClicked, this, [this](const QUrl& url) {
         if (IsHelpPageAddress(url, m_programDir))
             m_browser->ShowAddress(url);

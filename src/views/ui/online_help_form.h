@@ -41,6 +41,7 @@ protected:
 
 private:
     EmbeddedBrowser* m_browser = nullptr;
+    bool m_loading = false;
     QString m_programDir;
 };
 

@@ -16,6 +16,11 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 10000;
 
+/// The caption follows the page's title, which the engine may tell a moment after the load.
+bool CaptionBecomes(const QWidget* window, const QString& caption) {
+    return QTest::qWaitFor([&] { return window->windowTitle() == caption; }, kLoadTimeoutMs);
+}
+
 class OnLineHelpFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +60,7 @@ TEST_F(OnLineHelpFormTest, OneWindowShowsShippedPagesWithTheirTitles) {
     EXPECT_EQ(window->windowTitle(), TOnLineHelpForm::kCaption);
     if (!loaded.wait(kLoadTimeoutMs))
         GTEST_SKIP() << "the browser engine did not load a page within 10 s";
-    EXPECT_EQ(window->windowTitle(), "New feed");
+    EXPECT_TRUE(CaptionBecomes(window, "New feed")) << window->windowTitle().toStdString();
     EXPECT_EQ(window->Browser()->url(), Local("description-dialogs-newfeed.html"));
     EXPECT_EQ(placed, HelpWindowGeometry(window->screen()->availableGeometry()));
 
@@ -65,7 +70,7 @@ TEST_F(OnLineHelpFormTest, OneWindowShowsShippedPagesWithTheirTitles) {
     ASSERT_TRUE(loaded.wait(kLoadTimeoutMs));
     ASSERT_GE(captions.size(), 2);
     EXPECT_EQ(captions.first().at(0).toString(), TOnLineHelpForm::kCaption);
-    EXPECT_EQ(window->windowTitle(), "Edit feed");
+    EXPECT_TRUE(CaptionBecomes(window, "Edit feed")) << window->windowTitle().toStdString();
     EXPECT_EQ(HelpWindow(), window);
 }
 
@@ -78,17 +83,18 @@ TEST_F(OnLineHelpFormTest, LinksBetweenHelpPagesStayInsideOthersLeave) {
         GTEST_SKIP() << "the browser engine did not load a page within 10 s";
 
     // The page is laid out and drawn some time after it reports loaded, and a click before that
-    // lands on nothing: click until the link is followed.
+    // lands on nothing: click until the link is followed. A load may also finish for the page
+    // already shown, so what is waited for is the page clicked to.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QElapsedTimer clock;
     clock.start();
-    bool followed = false;
-    while (!followed && clock.elapsed() < kLoadTimeoutMs) {
+    const QUrl target = Local("description-dialogs-editfeed.html");
+    while (window->Browser()->url() != target && clock.elapsed() < kLoadTimeoutMs) {
         QTest::mouseClick(window->Browser()->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
-        followed = loaded.wait(500);
+        (void)loaded.wait(500);
     }
-    ASSERT_TRUE(followed);
-    EXPECT_EQ(window->windowTitle(), "Edit feed");
+    ASSERT_EQ(window->Browser()->url(), target);
+    EXPECT_TRUE(CaptionBecomes(window, "Edit feed")) << window->windowTitle().toStdString();
     EXPECT_TRUE(leaving.isEmpty());
 
     // A page the help folder does not have, and an address elsewhere, go to the owner.
