@@ -10,6 +10,7 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -25,6 +26,19 @@ std::unordered_set<std::string> SubscribedAddresses(TSQLiteDatabase& db) {
     db.ForEachRow("SELECT xml_url FROM feeds", {},
                   [&](const TSQLiteRow& row) { addresses.emplace(row.TextView(0)); });
     return addresses;
+}
+
+/// The outline's feed address as it would be subscribed, or nothing when it is not one the
+/// program takes; the refusal is then listed with its reason.
+std::optional<std::string> AcceptedAddress(const OpmlOutline& outline,
+                                           std::vector<RefusedOutline>& refused) {
+    const QString given = QString::fromStdString(outline.xmlUrl);
+    const FeedAddress address = CheckFeedAddress(given, BareHosts::Refused);
+    if (!address.Accepted()) {
+        refused.push_back({outline.title, outline.xmlUrl, FeedAddressRefusal(given, address)});
+        return std::nullopt;
+    }
+    return address.address;
 }
 
 } // namespace
@@ -52,15 +66,11 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                 const OpmlOutline& outline = outlines[next];
                 if (!outline.IsFeed())
                     continue;
-                const QString given = QString::fromStdString(outline.xmlUrl);
-                const FeedAddress address = CheckFeedAddress(given, BareHosts::Refused);
-                if (!address.Accepted()) {
-                    step.refused.push_back(
-                        {outline.title, outline.xmlUrl, FeedAddressRefusal(given, address)});
+                const std::optional<std::string> address = AcceptedAddress(outline, step.refused);
+                if (!address)
                     continue;
-                }
                 // Checked before the group, so a known feed never leaves an empty new group.
-                if (subscribed.contains(address.address)) {
+                if (subscribed.contains(*address)) {
                     ++step.alreadySubscribed;
                     continue;
                 }
@@ -82,13 +92,13 @@ OpmlImportResult ImportOpmlOutlines(TSQLiteDatabase& db, std::span<const OpmlOut
                 }
                 NewFeed feed;
                 feed.groupId = groupId;
-                feed.xmlUrl = address.address;
+                feed.xmlUrl = *address;
                 feed.title = outline.title;
                 feed.checkEvery = 600;
                 feed.newspaperFilter = 0;
                 if (AddFeed(db, feed)) {
                     ++step.added;
-                    subscribed.insert(address.address);
+                    subscribed.insert(*address);
                 } else {
                     ++step.alreadySubscribed;
                 }
@@ -122,14 +132,10 @@ OpmlImportResult ImportOnServer(TSQLiteDatabase& db, std::span<const OpmlOutline
     for (const OpmlOutline& outline : outlines) {
         if (!outline.IsFeed())
             continue;
-        const QString given = QString::fromStdString(outline.xmlUrl);
-        const FeedAddress address = CheckFeedAddress(given, BareHosts::Refused);
-        if (!address.Accepted()) {
-            result.refused.push_back(
-                {outline.title, outline.xmlUrl, FeedAddressRefusal(given, address)});
+        const std::optional<std::string> address = AcceptedAddress(outline, result.refused);
+        if (!address)
             continue;
-        }
-        if (!subscribed.insert(address.address).second) {
+        if (!subscribed.insert(*address).second) {
             ++result.alreadySubscribed;
             continue;
         }
@@ -139,7 +145,7 @@ OpmlImportResult ImportOnServer(TSQLiteDatabase& db, std::span<const OpmlOutline
             const int groupId = GroupIdByTitle(db, outline.folder);
             label = groupId != 0 ? LabelForGroup(db, groupId) : outline.folder;
         }
-        feeds.push_back({address.address, outline.title, label});
+        feeds.push_back({*address, outline.title, label});
     }
     const ServerSubscriptionsAdded added = SubscribeFeedsOnServer(db, server, feeds, progress);
     result.added = static_cast<int>(added.feedIds.size());

@@ -35,17 +35,7 @@ protected:
     }
 
     /// A feed of the local server with `items` items; more items later keep the first ones.
-    void ServeFeed(const std::string& name, int items) {
-        std::string rss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + name +
-                          "</title><link>" + m_server.Url("/") +
-                          "</link><description>d</description>";
-        for (int i = items; i >= 1; --i)
-            rss += "<item><title>" + name + " " + std::to_string(i) + "</title><link>" +
-                   m_server.Url("/" + name + "/" + std::to_string(i)) + "</link><guid>" + name +
-                   "-" + std::to_string(i) + "</guid><description>Text of " + name + " " +
-                   std::to_string(i) + "</description></item>";
-        m_server.Serve("/" + name + ".xml", rss + "</channel></rss>", "application/rss+xml");
-    }
+    void ServeFeed(const std::string& name, int items) { ServeNumberedFeed(m_server, name, items); }
     /// Subscribes the server (as another device would) to a feed, filed under `label`.
     std::string ServerSubscribes(const std::string& name, int items, const std::string& label) {
         ServeFeed(name, items);

@@ -154,3 +154,14 @@ void LocalHttpServer::Dispatch(const httplib::Request& request, httplib::Respons
     }
     handler(request, response);
 }
+
+void ServeNumberedFeed(LocalHttpServer& server, const std::string& name, int items) {
+    std::string rss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + name +
+                      "</title><link>" + server.Url("/") + "</link><description>d</description>";
+    for (int i = items; i >= 1; --i)
+        rss += "<item><title>" + name + " " + std::to_string(i) + "</title><link>" +
+               server.Url("/" + name + "/" + std::to_string(i)) + "</link><guid>" + name + "-" +
+               std::to_string(i) + "</guid><description>Text of " + name + " " + std::to_string(i) +
+               "</description></item>";
+    server.Serve("/" + name + ".xml", rss + "</channel></rss>", "application/rss+xml");
+}

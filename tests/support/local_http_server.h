@@ -21,10 +21,10 @@
 ///     fetch(server.Url("/old.xml"));
 ///     EXPECT_EQ(server.RequestsFor("/feed.xml").size(), 1u);
 ///
-/// Routes match the request path exactly (query excluded), for GET and POST alike. A request sent to the server as a
-/// proxy carries the absolute address as its path, so `Serve("http://feeds.test/rss.xml", …)`
-/// makes it a proxy for that one address. Unknown paths answer 404. Routes may be added or
-/// replaced while the server runs.
+/// Routes match the request path exactly (query excluded), for GET and POST alike. A request sent
+/// to the server as a proxy carries the absolute address as its path, so
+/// `Serve("http://feeds.test/rss.xml", …)` makes it a proxy for that one address. Unknown paths
+/// answer 404. Routes may be added or replaced while the server runs.
 ///
 /// The routes added here send their bytes exactly as given. A Handle() that calls
 /// Response::set_content gets httplib's own behaviour instead, which gzips text/* and
@@ -90,3 +90,8 @@ private:
     std::map<std::string, Handler> m_routes;
     std::vector<Exchange> m_exchanges;
 };
+
+/// Serves at "/NAME.xml" an RSS feed titled NAME of `items` items, the newest first, each with a
+/// link and guid of its own: serving it again with more items keeps the earlier ones, as a feed
+/// that grows does.
+void ServeNumberedFeed(LocalHttpServer& server, const std::string& name, int items);

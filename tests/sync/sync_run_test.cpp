@@ -25,17 +25,7 @@ protected:
         PrepareDatabase(*m_db);
     }
     /// A feed of `items` items, the newest first; more items later keep the earlier ones.
-    void Serve(const std::string& name, int items) {
-        std::string rss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + name +
-                          "</title><link>" + m_feeds.Url("/") +
-                          "</link><description>d</description>";
-        for (int i = items; i >= 1; --i)
-            rss += "<item><title>" + name + " " + std::to_string(i) + "</title><link>" +
-                   m_feeds.Url("/" + name + "/" + std::to_string(i)) + "</link><guid>" + name +
-                   "-" + std::to_string(i) + "</guid><description>Text " + std::to_string(i) +
-                   "</description></item>";
-        m_feeds.Serve("/" + name + ".xml", rss + "</channel></rss>", "application/rss+xml");
-    }
+    void Serve(const std::string& name, int items) { ServeNumberedFeed(m_feeds, name, items); }
     /// The server subscribes to a served feed; its stream id.
     std::string ServerSubscribes(const std::string& name, int items) {
         Serve(name, items);
