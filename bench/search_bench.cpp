@@ -92,13 +92,6 @@ double ThreadSeconds(const QString& path, const SearchRequest& request, int high
     return clock.nsecsElapsed() / 1e9;
 }
 
-template <typename F> double Best(int repeats, F run) {
-    double best = 1e9;
-    for (int i = 0; i < repeats; ++i)
-        best = std::min(best, run());
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

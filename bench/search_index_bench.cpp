@@ -33,13 +33,6 @@ double Seconds(const QElapsedTimer& clock) {
     return clock.nsecsElapsed() / 1e9;
 }
 
-template <typename F> double Best(int repeats, F run) {
-    double best = 1e9;
-    for (int i = 0; i < repeats; ++i)
-        best = std::min(best, run());
-    return best;
-}
-
 double SearchSeconds(TSQLiteDatabase& db, SearchRequest request, bool useIndex, int& hits) {
     request.useIndex = useIndex;
     QElapsedTimer clock;

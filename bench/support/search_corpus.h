@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
+
 class TSQLiteDatabase;
 
 /// Writes the search benchmarks' database of `items` items into `path` (replacing its feeds
@@ -19,3 +21,12 @@ QString SearchCorpusPath(const QString& folder, int items);
 /// title, description and author read in one query on one thread, each decoded and matched.
 /// Counts the matching items into `hits`; gives the seconds it took.
 double ScanFloorSeconds(TSQLiteDatabase& db, const QRegularExpression& pattern, int& hits);
+
+/// The shortest of `repeats` runs of `run` (each giving its seconds): the figure least touched
+/// by whatever else the machine was doing.
+template <typename F> double Best(int repeats, F run) {
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, run());
+    return best;
+}
